@@ -1,0 +1,103 @@
+#pragma once
+// TFMain: the hidden controller that lives for the whole run. It owns the
+// settings, the tray icon and its menu, the hotkeys, the three popup windows
+// and the flags that keep screenshots, uploads and windows apart.
+//
+// Its routines are spread over files by concern:
+//   main_form.cpp        start-up, tray, hotkeys, menu, settings command, shutdown
+//   screenshot_flow.cpp  StartScreenshot, the timer and the overlay's end
+//   app_windows.cpp      BuildWindow, ShowPopup, HideAllWindows, placement
+//   event_dispatcher.cpp MainEventProc
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/events.h"
+#include "common/screenshot_options.h"
+
+class TSettings;
+class TPopupWnd;
+class TMainWindow;
+namespace platform {
+class ITrayIcon;
+class IGlobalHotkeys;
+class IOneShotTimer;
+struct KeyModifiers;
+}  // namespace platform
+
+class TFMain {
+public:
+    TFMain();
+    ~TFMain();
+    TFMain(const TFMain&) = delete;
+    TFMain& operator=(const TFMain&) = delete;
+
+    // Start-up in its fixed order; args are the command-line arguments after the program name.
+    void FormCreate(const std::vector<std::string>& args);
+    // Shutdown: hotkeys off, windows closed (they hide), then everything freed.
+    void FormClose();
+    void FormDestroy();
+
+    // Tray and hotkeys.
+    void TrayIconClick(const platform::KeyModifiers& held);
+    void WMHotKey(int id);
+    void N1Click();   // region screenshot
+    void N4Click();   // whole-screen screenshot
+    void N7Click();   // uploaded pictures page
+    void N5Click();   // settings command
+    void N10Click();  // about page
+    void N3Click();   // exit
+
+    // Screenshot flow.
+    void StartScreenshot(TScrShotOptions Options, bool FromTimer);
+    void TimerScrShotTimer();
+    void OverlayFinished(int32_t w, int32_t h);
+
+    // Application windows.
+    void BuildWindow(std::unique_ptr<TPopupWnd>& Window, bool ShowIt);
+    void ShowPopup(TPopupWnd* W);
+    void HideAllWindows();
+    bool AnyWindowVisible() const;
+    void ApplyPlacement(TPopupWnd& W);
+
+    // The one callback of every window, the overlay and every upload worker.
+    void MainEventProc(TObject* Sender, uint32_t Msg, int32_t wParam, int32_t lParam);
+    TEventProc EventProc();
+
+    // Asks the running copy to show its last window again (second-instance request).
+    void RestoreLastWindow();
+
+    // Fields, in declaration order.
+    std::unique_ptr<TSettings> Settings;
+    int CTRL_SNAPSHOT_ID = 0;
+    int ALT_SNAPSHOT_ID = 0;
+    int SNAPSHOT_ID = 0;
+    int32_t ScrShotWidth = 0;
+    int32_t ScrShotHeight = 0;
+    TPopupWnd* LastWndShow = nullptr;
+    bool isUpload = false;
+    bool isScreenshot = false;
+    bool MovedForm = false;
+    bool IsWndShow = false;
+    std::unique_ptr<TPopupWnd> pwMain;
+    std::unique_ptr<TPopupWnd> pwOnePic;
+    std::unique_ptr<TPopupWnd> pwListPics;
+
+    TMainWindow* Overlay = nullptr;
+    TScrShotOptions PendingScrShotOptions = 0;
+
+    // Components.
+    std::unique_ptr<platform::ITrayIcon> TrayIcon;
+    std::unique_ptr<platform::IGlobalHotkeys> Hotkeys;
+    std::unique_ptr<platform::IOneShotTimer> TimerScrShot;
+
+    // Called by the program entry when the controller wants the process to end.
+    std::function<void()> OnQuit;
+
+private:
+    void InitTrayMenu();
+    void RegisterHotkeys();
+    // Guards against events reaching a controller that is being torn down.
+    bool FDestroying = false;
+};

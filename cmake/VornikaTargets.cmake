@@ -1,0 +1,46 @@
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+# Small helpers so that every folder declares its library the same way.
+# Sources are picked up by glob: a new file in a folder needs no edit here.
+
+function(vornika_library name)
+  cmake_parse_arguments(ARG "" "DIR" "LINKS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+endfunction()
+
+# One GoogleTest executable per folder of tests/unit or tests/e2e.
+function(vornika_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  set(env "VORNIKA_BUILD_DIR=${PROJECT_BINARY_DIR};VORNIKA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(ARG_LABEL STREQUAL "unit")
+    add_dependencies(unit_tests ${name})
+    # Unit tests never need a display; Qt image and text code runs offscreen.
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}")
+endfunction()
+
+macro(vornika_subdirectory dir)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endmacro()
+
+# unit_tests builds every unit test program (the sanitizer build builds only these).
+if(NOT TARGET unit_tests)
+  add_custom_target(unit_tests)
+endif()

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Vornika needs to build, run and test.
+# Needs root (or sudo) only when something is missing.
+set -euo pipefail
+
+build_pkgs=(build-essential cmake ninja-build pkgconf ccache
+  qt6-base-dev libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-shape0-dev
+  libxcb-randr0-dev libxcb-xtest0-dev libxcb-xfixes0-dev
+  libcurl4-openssl-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev)
+run_pkgs=(fonts-dejavu-core xdg-utils)
+test_pkgs=(xvfb trayer xcompmgr x11-utils x11-xserver-utils xdotool tinyproxy scrot maim)
+
+want=("${build_pkgs[@]}" "${run_pkgs[@]}")
+if [[ "${1:-}" == "--test" ]]; then want+=("${test_pkgs[@]}"); fi
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]} == 0)); then
+  echo "All needed packages are installed."
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

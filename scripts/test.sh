@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the unit and
+# end-to-end tests of the Release build, then the unit tests again under
+# AddressSanitizer and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh --test
+scripts/build.sh
+
+jobs=$(nproc)
+status=0
+(cd build && ctest --output-on-failure --timeout 300 -j "$jobs") || status=1
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+if [[ ! -f build-asan/CMakeCache.txt ]]; then
+  cmake -S . -B build-asan "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNIKA_SANITIZE=ON
+fi
+cmake --build build-asan --parallel "$jobs" --target unit_tests
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure --timeout 300 -L unit -j "$jobs") || status=1
+exit $status
