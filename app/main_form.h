@@ -9,15 +9,18 @@
 //   app_windows.cpp      BuildWindow, ShowPopup, HideAllWindows, placement
 //   event_dispatcher.cpp MainEventProc
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/events.h"
 #include "common/screenshot_options.h"
+#include "app/service_config.h"
 
 class TSettings;
 class TPopupWnd;
+class TPopupWndItem;
 class TMainWindow;
 namespace platform {
 class ITrayIcon;
@@ -95,9 +98,26 @@ public:
     // Called by the program entry when the controller wants the process to end.
     std::function<void()> OnQuit;
 
+    // Brings the autostart entry in line with [Auto] AutoStart.
+    void UpdateAutoStart();
+    const ServiceConfig& Service() const { return FService; }
+    const std::string& ScrShotDir() const { return FScrShotDir; }
+
 private:
+    void ItemClick(TPopupWndItem& Item, int32_t wParam, int32_t lParam);
+    void WindowEvent(TPopupWnd& Window, uint32_t Msg, int32_t wParam);
+    // True when the sender is the selection overlay.
+    static bool IsOverlay(TObject* Sender);
+
     void InitTrayMenu();
     void RegisterHotkeys();
+    // Aborts and joins a running upload worker before anything is freed.
+    void StopWorkers();
+
+    std::string FExePath;
+    std::string FScrShotDir;
+    ServiceConfig FService;
+    bool FClosed = false;
     // Guards against events reaching a controller that is being torn down.
     bool FDestroying = false;
 };

@@ -1,0 +1,69 @@
+// MainEventProc: the one callback of the windows, the overlay and the upload
+// workers. It tells the senders apart by their type.
+#include "app/main_form.h"
+#include "popup/popup_wnd.h"
+#include "settings/settings.h"
+
+namespace {
+
+bool IsWindowEvent(uint32_t Msg) {
+    return Msg == WM_SHOWWINDOW || Msg == WM_MOUSEMOVE || Msg == WM_DROPFILES || Msg == WM_DROPTEXT;
+}
+
+}  // namespace
+
+void TFMain::MainEventProc(TObject* Sender, uint32_t Msg, int32_t wParam, int32_t lParam) {
+    if (auto* item = dynamic_cast<TPopupWndItem*>(Sender)) {
+        if (Msg == WM_LBUTTONUP) ItemClick(*item, wParam, lParam);
+        return;
+    }
+    if (auto* window = dynamic_cast<TPopupWnd*>(Sender)) {
+        if (IsWindowEvent(Msg)) WindowEvent(*window, Msg, wParam);
+        return;
+    }
+    if (IsOverlay(Sender)) {
+        if (Msg == WM_DESTROY) OverlayFinished(wParam, lParam);
+        return;
+    }
+}
+
+void TFMain::ItemClick(TPopupWndItem& Item, int32_t /*wParam*/, int32_t /*lParam*/) {
+    TPopupWnd* window = Item.Parent;
+    if (!window) return;
+    const std::string& wnd = window->WndName;
+    const std::string name = Item.Name;
+
+    if (wnd == "WndMain") {
+        if (name == "Btn2") StartScreenshot(0, false);
+        if (name == "Text2-1") platform::OpenUrl(FService.BaseAddress() + "/screenshot");
+    }
+
+    if (name == "BtnSetting") {
+        if (!isUpload) N5Click();
+    } else if (name == "BtnBack") {
+        if (!isUpload) {
+            if (pwMain)
+                ShowPopup(pwMain.get());
+            else
+                BuildWindow(pwMain, true);
+        }
+    }
+}
+
+void TFMain::WindowEvent(TPopupWnd& Window, uint32_t Msg, int32_t wParam) {
+    switch (Msg) {
+        case WM_SHOWWINDOW:
+            if (wParam != 0) return;
+            if (MovedForm) Settings->WriteSettingsItem("Form", "Align", false);
+            if (!Settings->ReadSettingsItemBool("Form", "Align", true)) {
+                Settings->WriteSettingsItem("Form", "WndPosX", Window.Left);
+                Settings->WriteSettingsItem("Form", "WndPosY", Window.Top);
+            }
+            return;
+        case WM_MOUSEMOVE:
+            MovedForm = true;
+            return;
+        default:
+            return;
+    }
+}

@@ -1,0 +1,195 @@
+// The controller's life: start-up, tray icon and menu, hotkeys, the settings
+// command and shutdown.
+#include "app/main_form.h"
+
+#include <filesystem>
+
+#include "app/app_paths.h"
+#include "app/app_state.h"
+#include "app/autostart.h"
+#include "app/service_config.h"
+#include "app/settings_catalogue.h"
+#include "common/text.h"
+#include "platform/desktop.h"
+#include "platform/hotkeys.h"
+#include "platform/one_shot_timer.h"
+#include "platform/tray_icon.h"
+#include "popup/popup_wnd.h"
+#include "settings/settings.h"
+#include "upload/upload_module.h"
+
+namespace {
+constexpr int kCtrlSnapshotId = 1;
+constexpr int kAltSnapshotId = 2;
+constexpr int kSnapshotId = 3;
+}  // namespace
+
+TFMain::TFMain() = default;
+
+TFMain::~TFMain() {
+    if (!FDestroying) {
+        FormClose();
+        FormDestroy();
+    }
+}
+
+TEventProc TFMain::EventProc() {
+    return [this](TObject* Sender, uint32_t Msg, int32_t wParam, int32_t lParam) {
+        if (!FDestroying) MainEventProc(Sender, Msg, wParam, lParam);
+    };
+}
+
+void TFMain::FormCreate(const std::vector<std::string>& args) {
+    TrayIcon = platform::CreateTrayIcon();
+    TrayIcon->SetHint("Vornika");
+    TrayIcon->OnClick = [this](const platform::KeyModifiers& held) { TrayIconClick(held); };
+    InitTrayMenu();
+    TrayIcon->Show();
+
+    TimerScrShot = platform::CreateOneShotTimer();
+    TimerScrShot->OnTimer = [this] { TimerScrShotTimer(); };
+
+    MovedForm = false;
+    ScrShotWidth = 0;
+    ScrShotHeight = 0;
+    app::PicList.clear();
+    isUpload = false;
+
+    const AppPaths paths = ResolveAppPaths(CurrentExePath());
+    FExePath = paths.ExePath;
+    app::AppDir = paths.AppDir;
+    app::ResDir = paths.ResDir;
+    std::error_code ec;
+    std::filesystem::create_directories(paths.AppDir, ec);
+    std::filesystem::create_directory(paths.ScrShotDir, ec);  // one level; the result does not matter here
+    FScrShotDir = paths.ScrShotDir;
+
+    Settings = std::make_unique<TSettings>(paths.IniPath);
+    Settings->OnWriteError = [](const std::string& message) { platform::ShowMessage(message); };
+    InitSettings(*Settings, [this] { UpdateAutoStart(); });
+    upload::Puid = Settings->ReadSettingsItemStr("Upload", "puid", "");
+    upload::ServAppVer = Settings->ReadSettingsItemStr("Upload", "ServAppVer", "");
+    FService = ReadServiceConfig(*Settings);
+
+    RegisterHotkeys();
+    LastWndShow = nullptr;
+
+    const std::string first = args.empty() ? std::string() : LowerAscii(args.front());
+    if (first != "/hide" && Settings->ReadSettingsItemBool("Form", "ShowFormStart", true)) BuildWindow(pwMain, true);
+}
+
+void TFMain::UpdateAutoStart() {
+    if (Settings) ::UpdateAutoStart(*Settings, FExePath);
+}
+
+void TFMain::InitTrayMenu() {
+    TrayIcon->SetMenu({
+        {"Cкриншот области", "select2", [this] { N1Click(); }},
+        {"Скриншот всего экрана", "fscreen2", [this] { N4Click(); }},
+        {"-", "", nullptr},
+        {"Загруженные изображения", "images", [this] { N7Click(); }},
+        {"-", "", nullptr},
+        {"Настройки", "setting", [this] { N5Click(); }},
+        {"-", "", nullptr},
+        {"О программе", "information", [this] { N10Click(); }},
+        {"-", "", nullptr},
+        {"Выход", "exit", [this] { N3Click(); }},
+    });
+}
+
+void TFMain::RegisterHotkeys() {
+    Hotkeys = platform::CreateGlobalHotkeys();
+    Hotkeys->OnHotKey = [this](int id) { WMHotKey(id); };
+    CTRL_SNAPSHOT_ID = kCtrlSnapshotId;
+    ALT_SNAPSHOT_ID = kAltSnapshotId;
+    SNAPSHOT_ID = kSnapshotId;
+    // A grab that another client holds is simply absent.
+    Hotkeys->Register(CTRL_SNAPSHOT_ID, platform::HotkeyModifier::Ctrl);
+    Hotkeys->Register(ALT_SNAPSHOT_ID, platform::HotkeyModifier::Alt);
+    Hotkeys->Register(SNAPSHOT_ID, platform::HotkeyModifier::None);
+}
+
+void TFMain::TrayIconClick(const platform::KeyModifiers& held) {
+    if (isScreenshot) return;
+    if (held.ctrl) {
+        StartScreenshot(0, false);
+    } else if (held.shift) {
+        StartScreenshot(ssoEntireScr, false);
+    } else if (held.alt) {
+        StartScreenshot(ssoActiveWindow, false);
+    } else if (AnyWindowVisible()) {
+        HideAllWindows();
+    } else if (LastWndShow) {
+        ShowPopup(LastWndShow);
+    } else {
+        BuildWindow(pwMain, true);
+    }
+}
+
+void TFMain::WMHotKey(int id) {
+    if (id == CTRL_SNAPSHOT_ID) StartScreenshot(0, false);
+    if (id == ALT_SNAPSHOT_ID) StartScreenshot(ssoActiveWindow, false);
+    if (id == SNAPSHOT_ID) StartScreenshot(ssoEntireScr, false);
+}
+
+void TFMain::N1Click() { StartScreenshot(0, false); }
+void TFMain::N4Click() { StartScreenshot(ssoEntireScr, false); }
+void TFMain::N7Click() { platform::OpenUrl(FService.BaseAddress() + "/my/" + upload::Puid); }
+void TFMain::N10Click() { platform::OpenUrl(FService.BaseAddress() + "/screenshot"); }
+
+void TFMain::N3Click() {
+    if (OnQuit) OnQuit();
+}
+
+void TFMain::N5Click() {
+    if (isUpload || !Settings) return;
+    if (LastWndShow) {
+        IsWndShow = LastWndShow->IsVisible();
+        HideAllWindows();
+    } else {
+        IsWndShow = false;
+    }
+    int result = 2;
+    try {
+        result = Settings->ShowSettings("Настройки (ver. 1.0)", 560, 320);
+    } catch (...) {
+        // The window that was visible comes back below whatever happened.
+    }
+    if (result == 1) UpdateAutoStart();
+    if (IsWndShow) ShowPopup(LastWndShow);
+}
+
+void TFMain::RestoreLastWindow() {
+    if (LastWndShow && !LastWndShow->IsVisible()) ShowPopup(LastWndShow);
+}
+
+void TFMain::FormClose() {
+    if (FClosed) return;
+    FClosed = true;
+    StopWorkers();
+    if (Hotkeys) {
+        Hotkeys->Unregister(CTRL_SNAPSHOT_ID);
+        Hotkeys->Unregister(ALT_SNAPSHOT_ID);
+        Hotkeys->Unregister(SNAPSHOT_ID);
+    }
+    if (TimerScrShot) TimerScrShot->Stop();
+    for (auto* w : {pwMain.get(), pwOnePic.get(), pwListPics.get()})
+        if (w) w->Close();
+}
+
+void TFMain::FormDestroy() {
+    FDestroying = true;
+    app::PicList.clear();
+    pwMain.reset();
+    pwOnePic.reset();
+    pwListPics.reset();
+    LastWndShow = nullptr;
+    Hotkeys.reset();
+    TimerScrShot.reset();
+    TrayIcon.reset();
+    Settings.reset();
+}
+
+void TFMain::StopWorkers() {
+    // Upload workers are aborted and joined here once uploading is wired in.
+}

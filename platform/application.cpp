@@ -1,0 +1,71 @@
+#include "platform/application.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+// Self-pipe: the signal handler only writes a byte; the event loop reads it.
+int gSignalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(gSignalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+struct Application::Impl {
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+};
+
+Application::Application(int& argc, char** argv) : d(std::make_unique<Impl>()) {
+    // The program draws with QPainter on images only: without Qt's GL
+    // integration an idle tray process stays small.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+    d->app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) == 0) {
+        d->signalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+        QObject::connect(d->signalNotifier.get(), &QSocketNotifier::activated, [this] {
+            char buf[16];
+            [[maybe_unused]] ssize_t n = read(gSignalPipe[0], buf, sizeof buf);
+            if (OnTerminateRequest)
+                OnTerminateRequest();
+            else
+                Quit(0);
+        });
+        struct sigaction sa {};
+        sa.sa_handler = OnSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGINT, &sa, nullptr);
+    }
+}
+
+Application::~Application() {
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    d->signalNotifier.reset();
+    for (int& fd : gSignalPipe) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
+int Application::Run() { return QApplication::exec(); }
+
+void Application::Quit(int code) { QApplication::exit(code); }
+
+}  // namespace platform

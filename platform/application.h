@@ -1,0 +1,27 @@
+#pragma once
+// The desktop application object and its event loop.
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class Application {
+public:
+    // Creates the toolkit's application (Qt on xcb). Tray programs keep
+    // running when their last window closes.
+    Application(int& argc, char** argv);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    int Run();
+    void Quit(int code = 0);
+    // Heard on the UI thread when SIGTERM or SIGINT arrives.
+    std::function<void()> OnTerminateRequest;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace platform

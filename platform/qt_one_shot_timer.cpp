@@ -1,0 +1,28 @@
+#include <QTimer>
+
+#include "platform/one_shot_timer.h"
+
+namespace platform {
+namespace {
+
+class QtOneShotTimer final : public IOneShotTimer {
+public:
+    QtOneShotTimer() {
+        FTimer.setSingleShot(true);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            if (OnTimer) OnTimer();
+        });
+    }
+    void Start(int intervalMs) override { FTimer.start(intervalMs); }
+    void Stop() override { FTimer.stop(); }
+    bool Enabled() const override { return FTimer.isActive(); }
+
+private:
+    QTimer FTimer;
+};
+
+}  // namespace
+
+std::unique_ptr<IOneShotTimer> CreateOneShotTimer() { return std::make_unique<QtOneShotTimer>(); }
+
+}  // namespace platform

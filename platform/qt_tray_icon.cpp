@@ -1,0 +1,87 @@
+#include <QAction>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+
+#include "platform/tray_icon.h"
+#include "resources/resources.h"
+
+namespace platform {
+namespace {
+
+QPixmap ResourcePixmap(const std::string& name) {
+    QPixmap pixmap;
+    const auto bytes = FindResource(name);
+    if (!bytes.empty()) pixmap.loadFromData(bytes.data(), static_cast<uint>(bytes.size()), "PNG");
+    return pixmap;
+}
+
+// Used only when the built-in tray picture is missing: a plain coloured disc,
+// so the icon is never invisible.
+QPixmap FallbackIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0xFA, 0x93, 0x00));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(2, 2, 28, 28);
+    return pixmap;
+}
+
+class QtTrayIcon final : public ITrayIcon {
+public:
+    QtTrayIcon() {
+        QPixmap icon = ResourcePixmap("tray_icon");
+        FIcon.setIcon(QIcon(icon.isNull() ? FallbackIcon() : icon));
+        FIcon.setContextMenu(&FMenu);
+        QObject::connect(&FIcon, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason != QSystemTrayIcon::Trigger || !OnClick) return;
+            // The modifiers held at the moment of the click, not at start-up.
+            const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+            OnClick({held.testFlag(Qt::ControlModifier), held.testFlag(Qt::ShiftModifier),
+                     held.testFlag(Qt::AltModifier)});
+        });
+    }
+
+    void SetHint(const std::string& hint) override { FIcon.setToolTip(QString::fromStdString(hint)); }
+
+    void SetMenu(std::vector<TrayMenuItem> items) override {
+        FMenu.clear();
+        for (TrayMenuItem& item : items) {
+            if (item.caption == "-") {
+                FMenu.addSeparator();
+                continue;
+            }
+            QAction* action = FMenu.addAction(QString::fromStdString(item.caption));
+            if (!item.imageResource.empty()) action->setIcon(QIcon(ResourcePixmap(item.imageResource)));
+            QObject::connect(action, &QAction::triggered, [fn = std::move(item.onClick)] {
+                if (fn) fn();
+            });
+        }
+    }
+
+    void Show() override {
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            std::fputs("Vornika: no system tray is running; the icon will appear when one starts. "
+                       "Print Screen works meanwhile.\n",
+                       stderr);
+        // Qt docks the icon by itself once a tray appears.
+        FIcon.show();
+    }
+
+private:
+    QMenu FMenu;
+    QSystemTrayIcon FIcon;
+};
+
+}  // namespace
+
+std::unique_ptr<ITrayIcon> CreateTrayIcon() { return std::make_unique<QtTrayIcon>(); }
+
+}  // namespace platform

@@ -1,0 +1,173 @@
+// The program as a user meets it: started on a real X server with a tray
+// host, driven from outside.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/app_under_test.h"
+#include "tests/support/x_session.h"
+
+using namespace std::chrono_literals;
+using testsupport::AppUnderTest;
+using testsupport::Process;
+using testsupport::WaitUntil;
+using testsupport::XSession;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FoundationTest : public testing::Test {
+protected:
+    FoundationTest() : x(XSession::Options{1280, 800, /*trayHost=*/true, /*compositor=*/false}), app(x) {}
+
+    void SetUp() override { ASSERT_TRUE(x.ok()) << "Xvfb did not start"; }
+
+    bool TrayIconDocked() {
+        return WaitUntil([&] { return !x.TrayIcons().empty(); }, 5s);
+    }
+
+    // Grabs Print with no modifiers from the test's own connection; true when the server allowed it.
+    bool TestClientCanGrabPrint() {
+        xcb_key_symbols_t* syms = xcb_key_symbols_alloc(x.connection());
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms, 0xff61);
+        bool allowed = true;
+        for (xcb_keycode_t* k = codes; k && *k != XCB_NO_SYMBOL; ++k) {
+            xcb_generic_error_t* error = xcb_request_check(
+                x.connection(), xcb_grab_key_checked(x.connection(), 0, x.root(), 0, *k, XCB_GRAB_MODE_ASYNC,
+                                                     XCB_GRAB_MODE_ASYNC));
+            if (error) allowed = false;
+            free(error);
+        }
+        free(codes);
+        xcb_key_symbols_free(syms);
+        return allowed;
+    }
+
+    XSession x;
+    AppUnderTest app;
+};
+
+TEST_F(FoundationTest, TrayIconDocksAndSigtermEndsTheProgramInOrder) {
+    app.Start({"/hide"});
+    ASSERT_TRUE(TrayIconDocked()) << app.StderrText();
+    EXPECT_TRUE(app.running());
+    EXPECT_EQ(app.Stop(), 0);
+}
+
+TEST_F(FoundationTest, SecondCopyEndsAtOnceWithStatusZeroAndTheFirstKeepsRunning) {
+    app.Start({"/hide"});
+    ASSERT_TRUE(TrayIconDocked());
+    Process second = app.StartAnother();
+    EXPECT_EQ(second.Wait(5s), 0);
+    EXPECT_TRUE(app.running());
+    // Only one icon: the second copy never got as far as the tray.
+    EXPECT_EQ(x.TrayIcons().size(), 1u);
+}
+
+TEST_F(FoundationTest, ExitFromTheTrayMenuEndsWithStatusZero) {
+    app.Start({"/hide"});
+    ASSERT_TRUE(TrayIconDocked());
+    const testsupport::Rect icon = x.Geometry(x.TrayIcons().front());
+    x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2, 3);
+    // "Выход" is the last entry: Up from the top wraps to it.
+    std::this_thread::sleep_for(300ms);
+    x.Tap("Up");
+    x.Tap("Return");
+    EXPECT_EQ(app.process().Wait(5s), 0) << app.StderrText();
+}
+
+TEST_F(FoundationTest, PrintScreenIsGrabbedWhileTheProgramRuns) {
+    ASSERT_TRUE(TestClientCanGrabPrint()) << "a fresh server must let anybody grab Print";
+    // Release the test's grab by reconnecting through a new session would be
+    // heavy; ungrab instead.
+    xcb_ungrab_key(x.connection(), XCB_GRAB_ANY, x.root(), XCB_MOD_MASK_ANY);
+    x.Sync();
+    app.Start({"/hide"});
+    ASSERT_TRUE(TrayIconDocked());
+    EXPECT_FALSE(TestClientCanGrabPrint());
+    // Once the program has ended its grabs are gone.
+    EXPECT_EQ(app.Stop(), 0);
+    EXPECT_TRUE(TestClientCanGrabPrint());
+}
+
+TEST_F(FoundationTest, AGrabHeldByAnotherClientDoesNotStopTheProgram) {
+    ASSERT_TRUE(TestClientCanGrabPrint());
+    app.Start({"/hide"});
+    ASSERT_TRUE(TrayIconDocked()) << app.StderrText();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(app.running());
+    EXPECT_EQ(app.Stop(), 0);
+}
+
+TEST_F(FoundationTest, AutostartEntryIsCreatedKeptAndDeleted) {
+    // First start without an INI: AutoStart defaults to on.
+    app.Start({"/hide"});
+    ASSERT_TRUE(TrayIconDocked());
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(app.autostartEntry()); }, 5s));
+    const std::string entry = testsupport::ReadFile(app.autostartEntry());
+    EXPECT_NE(entry.find("Exec=\"" + app.exePath() + "\" /hide"), std::string::npos) << entry;
+    EXPECT_FALSE(fs::exists(app.iniPath())) << "reading settings must not create the INI file";
+    EXPECT_EQ(app.Stop(), 0);
+
+    // An entry of that name is left as it is, whatever it holds.
+    std::ofstream(app.autostartEntry(), std::ios::trunc) << "[Desktop Entry]\nExec=/somewhere/else\n";
+    app.Start({"/hide"});
+    ASSERT_TRUE(TrayIconDocked());
+    EXPECT_EQ(app.Stop(), 0);
+    EXPECT_EQ(testsupport::ReadFile(app.autostartEntry()), "[Desktop Entry]\nExec=/somewhere/else\n");
+
+    // Turned off: removed at the next start.
+    app.WriteIni("[Auto]\r\nAutoStart=0\r\n");
+    app.Start({"/hide"});
+    ASSERT_TRUE(TrayIconDocked());
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(app.autostartEntry()); }, 5s));
+    EXPECT_EQ(app.Stop(), 0);
+}
+
+TEST_F(FoundationTest, WithoutATrayHostTheProgramSaysSoAndKeepsItsHotkeys) {
+    XSession bare(XSession::Options{1024, 768, /*trayHost=*/false, false});
+    ASSERT_TRUE(bare.ok());
+    AppUnderTest alone(bare);
+    alone.Start({"/hide"});
+    ASSERT_TRUE(WaitUntil([&] { return alone.StderrText().find("no system tray") != std::string::npos; }, 5s));
+    EXPECT_TRUE(alone.running());
+    // Print is still held by the program.
+    xcb_key_symbols_t* syms = xcb_key_symbols_alloc(bare.connection());
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms, 0xff61);
+    xcb_generic_error_t* error = xcb_request_check(
+        bare.connection(),
+        xcb_grab_key_checked(bare.connection(), 0, bare.root(), 0, codes[0], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    EXPECT_NE(error, nullptr);
+    free(error);
+    free(codes);
+    xcb_key_symbols_free(syms);
+    EXPECT_EQ(alone.Stop(), 0);
+    // Said once, not on every attempt.
+    const std::string text = alone.StderrText();
+    EXPECT_EQ(text.find("no system tray"), text.rfind("no system tray"));
+}
+
+TEST_F(FoundationTest, MenuCommandsOpenTheServicePages) {
+    app.WriteIni("[Service]\nDomain=pictures.example:9000\n[Upload]\npuid=abc123\n");
+    app.Start({"/hide"});
+    ASSERT_TRUE(TrayIconDocked());
+    const testsupport::Rect icon = x.Geometry(x.TrayIcons().front());
+    auto chooseFromBottom = [&](int upPresses) {
+        x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2, 3);
+        std::this_thread::sleep_for(300ms);
+        for (int i = 0; i < upPresses; ++i) x.Tap("Up");
+        x.Tap("Return");
+    };
+    chooseFromBottom(2);  // "О программе"
+    ASSERT_TRUE(WaitUntil([&] { return app.OpenedUrls().size() == 1; }, 5s));
+    chooseFromBottom(4);  // "Загруженные изображения"
+    ASSERT_TRUE(WaitUntil([&] { return app.OpenedUrls().size() == 2; }, 5s));
+    EXPECT_EQ(app.OpenedUrls(), (std::vector<std::string>{"http://pictures.example:9000/screenshot",
+                                                          "http://pictures.example:9000/my/abc123"}));
+    EXPECT_EQ(app.Stop(), 0);
+}
+
+}  // namespace

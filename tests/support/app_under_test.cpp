@@ -1,0 +1,73 @@
+#include "tests/support/app_under_test.h"
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+std::string BuiltProgram(const std::string& name) { return std::string(VORNIKA_BINARY_DIR) + "/" + name; }
+
+AppUnderTest::AppUnderTest(const XSession& x) : FX(x) {
+    const std::string root = MakeTempDir("vornika-e2e");
+    FDir = root + "/app";
+    FHome = root + "/home";
+    fs::create_directories(FDir);
+    fs::create_directories(FHome + "/.config");
+    fs::create_directories(FHome + "/bin");
+    fs::copy_file(BuiltProgram(), exePath(), fs::copy_options::overwrite_existing);
+    // The stand-in browser: appends each address it gets to a file.
+    const std::string opener = FHome + "/bin/xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$HOME/opened-urls\"\n";
+    fs::permissions(opener, fs::perms::owner_all);
+}
+
+AppUnderTest::~AppUnderTest() {
+    FProcess.Kill();
+    std::error_code ec;
+    fs::remove_all(fs::path(FDir).parent_path(), ec);
+}
+
+void AppUnderTest::WriteIni(const std::string& content) const { std::ofstream(iniPath(), std::ios::binary) << content; }
+
+std::string AppUnderTest::ReadIni() const { return ReadFile(iniPath()); }
+
+Process::Options AppUnderTest::Options(const std::vector<std::string>& args) const {
+    Process::Options o;
+    o.argv = {exePath()};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.env = {{"DISPLAY", FX.display()},
+             {"HOME", FHome},
+             {"XDG_CONFIG_HOME", FHome + "/.config"},
+             {"XDG_RUNTIME_DIR", FHome},
+             {"PATH", FHome + "/bin:/usr/bin:/bin"},
+             {"QT_QPA_PLATFORM", "xcb"},
+             {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+    o.workDir = "/";  // the program must not depend on its working folder
+    o.stderrFile = FHome + "/stderr.txt";
+    o.stdoutFile = FHome + "/stdout.txt";
+    return o;
+}
+
+void AppUnderTest::Start(const std::vector<std::string>& args) { FProcess = Process(Options(args)); }
+
+Process AppUnderTest::StartAnother(const std::vector<std::string>& args) const { return Process(Options(args)); }
+
+std::optional<int> AppUnderTest::Stop(std::chrono::milliseconds limit) {
+    FProcess.Signal(SIGTERM);
+    return FProcess.Wait(limit);
+}
+
+std::vector<std::string> AppUnderTest::OpenedUrls() const {
+    std::vector<std::string> urls;
+    std::ifstream in(FHome + "/opened-urls");
+    for (std::string line; std::getline(in, line);) urls.push_back(line);
+    return urls;
+}
+
+std::string AppUnderTest::StderrText() const { return ReadFile(FHome + "/stderr.txt"); }
+
+}  // namespace testsupport

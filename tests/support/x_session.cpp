@@ -1,0 +1,275 @@
+#include "tests/support/x_session.h"
+
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+
+namespace testsupport {
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T>
+Reply<T> Own(T* p) {
+    return Reply<T>(p, &std::free);
+}
+
+// Keysym values of the keys tests press.
+const std::map<std::string, xcb_keysym_t> kKeysyms = {
+    {"Print", 0xff61},     {"Escape", 0xff1b},    {"Return", 0xff0d},  {"Left", 0xff51},
+    {"Up", 0xff52},        {"Right", 0xff53},     {"Down", 0xff54},    {"Control_L", 0xffe3},
+    {"Shift_L", 0xffe1},   {"Alt_L", 0xffe9},     {"Tab", 0xff09},     {"BackSpace", 0xff08},
+    {"minus", 0x2d},       {"space", 0x20},
+};
+
+xcb_keysym_t KeysymOf(const std::string& name) {
+    if (auto it = kKeysyms.find(name); it != kKeysyms.end()) return it->second;
+    if (name.size() == 1) return static_cast<unsigned char>(name[0]);
+    return 0;
+}
+
+}  // namespace
+
+XSession::XSession(const Options& options) : FWidth(options.width), FHeight(options.height) {
+    // -displayfd lets the server pick a free display number, so parallel
+    // test programs never collide.
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    Process::Options server;
+    server.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                   std::to_string(options.width) + "x" + std::to_string(options.height) + "x24", "-nolisten", "tcp",
+                   "+extension", "RANDR", "-ac"};
+    FServer = Process(server);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    FDisplay = ":" + number;
+
+    FConnection = xcb_connect(FDisplay.c_str(), nullptr);
+    if (xcb_connection_has_error(FConnection)) {
+        xcb_disconnect(FConnection);
+        FConnection = nullptr;
+        return;
+    }
+    FScreen = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data;
+    FRoot = FScreen->root;
+
+    if (options.compositor) {
+        Process::Options comp;
+        comp.argv = {"xcompmgr"};
+        comp.env = {{"DISPLAY", FDisplay}};
+        FCompositor = Process(comp);
+        WaitUntil(
+            [this] {
+                auto reply = Own(xcb_get_selection_owner_reply(
+                    FConnection, xcb_get_selection_owner(FConnection, Atom("_NET_WM_CM_S0")), nullptr));
+                return reply && reply->owner != XCB_WINDOW_NONE;
+            },
+            std::chrono::milliseconds(5000));
+    }
+    if (options.trayHost) {
+        Process::Options tray;
+        tray.argv = {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                     "--SetDockType", "false", "--SetPartialStrut", "false", "--transparent", "false"};
+        tray.env = {{"DISPLAY", FDisplay}};
+        FTray = Process(tray);
+        WaitUntil(
+            [this] {
+                auto reply = Own(xcb_get_selection_owner_reply(
+                    FConnection, xcb_get_selection_owner(FConnection, Atom("_NET_SYSTEM_TRAY_S0")), nullptr));
+                return reply && reply->owner != XCB_WINDOW_NONE;
+            },
+            std::chrono::milliseconds(5000));
+    }
+}
+
+XSession::~XSession() {
+    if (FConnection) xcb_disconnect(FConnection);
+    FTray.Kill();
+    FCompositor.Kill();
+    FServer.Kill();
+}
+
+xcb_atom_t XSession::Atom(const std::string& name) const {
+    auto reply = Own(xcb_intern_atom_reply(
+        FConnection, xcb_intern_atom(FConnection, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+std::string XSession::Property(xcb_window_t w, const std::string& atom) const {
+    auto reply = Own(xcb_get_property_reply(
+        FConnection, xcb_get_property(FConnection, 0, w, Atom(atom), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
+    if (!reply || reply->format != 8) return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                       xcb_get_property_value_length(reply.get()));
+}
+
+std::vector<xcb_window_t> XSession::FindWindows(const std::string& title) const {
+    std::vector<xcb_window_t> found;
+    std::function<void(xcb_window_t, int)> walk = [&](xcb_window_t w, int depth) {
+        auto tree = Own(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, w), nullptr));
+        if (!tree) return;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const xcb_window_t child = children[i];
+            if (Property(child, "_NET_WM_NAME") == title || Property(child, "WM_NAME") == title)
+                found.push_back(child);
+            if (depth < 3) walk(child, depth + 1);
+        }
+    };
+    walk(FRoot, 0);
+    return found;
+}
+
+std::optional<xcb_window_t> XSession::FindWindow(const std::string& title) const {
+    auto all = FindWindows(title);
+    if (all.empty()) return std::nullopt;
+    for (xcb_window_t w : all)
+        if (IsViewable(w)) return w;
+    return all.front();
+}
+
+bool XSession::IsViewable(xcb_window_t w) const {
+    auto attrs = Own(xcb_get_window_attributes_reply(FConnection, xcb_get_window_attributes(FConnection, w), nullptr));
+    return attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+bool XSession::WaitForWindow(const std::string& title, bool viewable, int timeoutMs) const {
+    return WaitUntil(
+        [&] {
+            for (xcb_window_t w : FindWindows(title))
+                if (IsViewable(w) == viewable) return true;
+            // "Not viewable" also holds when no such window exists.
+            return !viewable && FindWindows(title).empty();
+        },
+        std::chrono::milliseconds(timeoutMs));
+}
+
+Rect XSession::Geometry(xcb_window_t w) const {
+    Rect r;
+    auto geo = Own(xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, w), nullptr));
+    if (!geo) return r;
+    auto pos = Own(xcb_translate_coordinates_reply(FConnection, xcb_translate_coordinates(FConnection, w, FRoot, 0, 0),
+                                                   nullptr));
+    r.x = pos ? pos->dst_x : geo->x;
+    r.y = pos ? pos->dst_y : geo->y;
+    r.width = geo->width;
+    r.height = geo->height;
+    return r;
+}
+
+std::vector<xcb_window_t> XSession::TrayIcons() const {
+    std::vector<xcb_window_t> icons;
+    auto owner = Own(xcb_get_selection_owner_reply(
+        FConnection, xcb_get_selection_owner(FConnection, Atom("_NET_SYSTEM_TRAY_S0")), nullptr));
+    if (!owner || owner->owner == XCB_WINDOW_NONE) return icons;
+    // Embedded icons are children of the tray's manager window (or of its parent box).
+    std::function<void(xcb_window_t, int)> walk = [&](xcb_window_t w, int depth) {
+        auto tree = Own(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, w), nullptr));
+        if (!tree) return;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            if (!Property(children[i], "_XEMBED_INFO").empty() ||
+                Property(children[i], "WM_CLASS").find("vornika") != std::string::npos)
+                icons.push_back(children[i]);
+            if (depth < 4) walk(children[i], depth + 1);
+        }
+    };
+    auto tree = Own(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, owner->owner), nullptr));
+    walk(tree ? tree->parent : owner->owner, 0);
+    walk(owner->owner, 0);
+    return icons;
+}
+
+std::vector<uint32_t> XSession::Grab(const Rect& r) const {
+    std::vector<uint32_t> pixels;
+    auto img = Own(xcb_get_image_reply(FConnection,
+                                       xcb_get_image(FConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, FRoot, r.x, r.y,
+                                                     r.width, r.height, ~0u),
+                                       nullptr));
+    if (!img) return pixels;
+    const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(img.get()));
+    pixels.assign(data, data + static_cast<std::size_t>(r.width) * r.height);
+    for (auto& p : pixels) p &= 0x00ffffff;
+    return pixels;
+}
+
+void XSession::SetRootPicture(const std::vector<uint32_t>& pixels) {
+    const xcb_pixmap_t pixmap = xcb_generate_id(FConnection);
+    xcb_create_pixmap(FConnection, FScreen->root_depth, pixmap, FRoot, FWidth, FHeight);
+    const xcb_gcontext_t gc = xcb_generate_id(FConnection);
+    xcb_create_gc(FConnection, gc, pixmap, 0, nullptr);
+    // In bands, to stay under the request size limit.
+    const int band = 64;
+    for (int y = 0; y < FHeight; y += band) {
+        const int h = std::min(band, FHeight - y);
+        xcb_put_image(FConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, FWidth, h, 0, y, 0, FScreen->root_depth,
+                      static_cast<uint32_t>(FWidth * h * 4),
+                      reinterpret_cast<const uint8_t*>(pixels.data() + static_cast<std::size_t>(y) * FWidth));
+    }
+    xcb_change_window_attributes(FConnection, FRoot, XCB_CW_BACK_PIXMAP, &pixmap);
+    xcb_clear_area(FConnection, 0, FRoot, 0, 0, 0, 0);
+    xcb_free_gc(FConnection, gc);
+    xcb_free_pixmap(FConnection, pixmap);
+    Sync();
+}
+
+void XSession::SetWorkArea(const Rect& area) {
+    const uint32_t values[4] = {uint32_t(area.x), uint32_t(area.y), uint32_t(area.width), uint32_t(area.height)};
+    xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, FRoot, Atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL, 32, 4,
+                        values);
+    const uint32_t desktop = 0;
+    xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, FRoot, Atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL,
+                        32, 1, &desktop);
+    Sync();
+}
+
+void XSession::MovePointer(int x, int y) {
+    xcb_test_fake_input(FConnection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, FRoot, static_cast<int16_t>(x),
+                        static_cast<int16_t>(y), 0);
+    Sync();
+}
+
+void XSession::Button(int button, bool press) {
+    xcb_test_fake_input(FConnection, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, static_cast<uint8_t>(button),
+                        XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    Sync();
+}
+
+void XSession::Click(int x, int y, int button) {
+    MovePointer(x, y);
+    Button(button, true);
+    Button(button, false);
+}
+
+void XSession::Key(const std::string& keysymName, bool press) {
+    xcb_key_symbols_t* syms = xcb_key_symbols_alloc(FConnection);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms, KeysymOf(keysymName));
+    if (codes && *codes != XCB_NO_SYMBOL)
+        xcb_test_fake_input(FConnection, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, codes[0], XCB_CURRENT_TIME, XCB_NONE,
+                            0, 0, 0);
+    std::free(codes);
+    xcb_key_symbols_free(syms);
+    Sync();
+}
+
+void XSession::Tap(const std::string& keysymName, const std::vector<std::string>& modifiers) {
+    for (const auto& m : modifiers) Key(m, true);
+    Key(keysymName, true);
+    Key(keysymName, false);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) Key(*it, false);
+}
+
+void XSession::Sync() const {
+    if (FConnection) Own(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
+}
+
+}  // namespace testsupport

@@ -1,0 +1,81 @@
+#pragma once
+// A private X server for end-to-end tests, with an optional tray host and
+// compositor, and the X calls tests need: finding windows, reading their
+// geometry and pixels, and input through XTest.
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+
+namespace testsupport {
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+class XSession {
+public:
+    struct Options {
+        int width = 1920;
+        int height = 1080;
+        bool trayHost = false;    // an XEmbed system tray (trayer)
+        bool compositor = false;  // xcompmgr, for per-pixel alpha
+    };
+    XSession() : XSession(Options{}) {}
+    explicit XSession(const Options& options);
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    bool ok() const { return FConnection != nullptr; }
+    const std::string& display() const { return FDisplay; }  // ":N"
+    xcb_connection_t* connection() const { return FConnection; }
+    xcb_window_t root() const { return FRoot; }
+
+    // Top-level windows (any depth) whose WM_NAME or _NET_WM_NAME equals title.
+    std::vector<xcb_window_t> FindWindows(const std::string& title) const;
+    std::optional<xcb_window_t> FindWindow(const std::string& title) const;
+    bool WaitForWindow(const std::string& title, bool viewable, int timeoutMs = 5000) const;
+    bool IsViewable(xcb_window_t w) const;
+    // Position on the root window and size.
+    Rect Geometry(xcb_window_t w) const;
+    std::string Property(xcb_window_t w, const std::string& atom) const;  // a STRING/UTF8 property
+    xcb_atom_t Atom(const std::string& name) const;
+    // The tray host's window holding the docked icons, if any icon is embedded.
+    std::vector<xcb_window_t> TrayIcons() const;
+
+    // Root window pixels (0x00RRGGBB) of a rectangle.
+    std::vector<uint32_t> Grab(const Rect& r) const;
+    // Fills the root window with a picture (0x00RRGGBB, full screen size).
+    void SetRootPicture(const std::vector<uint32_t>& pixels);
+    // Sets _NET_WORKAREA (and _NET_CURRENT_DESKTOP 0) on the root window.
+    void SetWorkArea(const Rect& area);
+
+    // XTest input.
+    void MovePointer(int x, int y);
+    void Button(int button, bool press);
+    void Click(int x, int y, int button = 1);
+    void Key(const std::string& keysymName, bool press);
+    // e.g. Tap("Print", {"Control_L"}).
+    void Tap(const std::string& keysymName, const std::vector<std::string>& modifiers = {});
+    void Sync() const;
+
+    int width() const { return FWidth; }
+    int height() const { return FHeight; }
+
+private:
+    std::string FDisplay;
+    int FWidth = 0, FHeight = 0;
+    Process FServer, FTray, FCompositor;
+    xcb_connection_t* FConnection = nullptr;
+    xcb_window_t FRoot = 0;
+    xcb_screen_t* FScreen = nullptr;
+};
+
+}  // namespace testsupport
