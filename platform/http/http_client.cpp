@@ -1,0 +1,193 @@
+#include "platform/http/http_client.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace platform {
+namespace {
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string Trimmed(const std::string& s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && static_cast<unsigned char>(s[a]) <= 0x20) ++a;
+    while (b > a && static_cast<unsigned char>(s[b - 1]) <= 0x20) --b;
+    return s.substr(a, b - a);
+}
+
+struct HeaderList {
+    curl_slist* list = nullptr;
+    ~HeaderList() { curl_slist_free_all(list); }
+    void Add(const std::string& line) {
+        if (curl_slist* n = curl_slist_append(list, line.c_str())) list = n;
+    }
+};
+
+}  // namespace
+
+struct THttpClient::Impl {
+    CURL* curl = nullptr;
+    THttpProxy proxy;
+    THttpTimeouts timeouts;
+    std::string userAgent;
+    std::vector<std::string> headers;
+    const std::atomic<bool>* abort = nullptr;
+    std::size_t maxAnswer = 1 << 20;
+
+    // State of the request in progress.
+    std::string body;
+    bool tooLarge = false;
+    const THttpBodySource* source = nullptr;
+    const THttpPostProgress* progress = nullptr;
+    uint64_t lastSent = 0;
+    bool sendDone = false;
+
+    bool Aborted() const { return abort && abort->load(); }
+
+    static size_t Write(char* data, size_t size, size_t n, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        const size_t len = size * n;
+        if (self->body.size() + len > self->maxAnswer) {
+            self->tooLarge = true;
+            return 0;  // ends the transfer with an error
+        }
+        self->body.append(data, len);
+        return len;
+    }
+
+    static size_t Read(char* dest, size_t size, size_t n, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        if (self->Aborted()) return CURL_READFUNC_ABORT;
+        if (!self->source || !self->source->Read) return 0;
+        return self->source->Read(dest, size * n);
+    }
+
+    static int XferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+        auto* self = static_cast<Impl*>(user);
+        if (self->Aborted()) return 1;
+        if (self->progress && self->source && !self->sendDone) {
+            const auto sent = static_cast<uint64_t>(ulnow);
+            if (sent != self->lastSent) {
+                self->lastSent = sent;
+                if (self->progress->Sent) self->progress->Sent(sent);
+                if (sent >= self->source->Size) self->FinishSending();
+            }
+        }
+        return self->Aborted() ? 1 : 0;
+    }
+
+    void FinishSending() {
+        if (sendDone) return;
+        sendDone = true;
+        if (progress && progress->SendDone) progress->SendDone();
+    }
+
+    // Options shared by both requests; the easy handle is reset first so
+    // that nothing from the previous request leaks into the next one while
+    // the connection stays open for reuse.
+    void Prepare(const std::string& url, HeaderList& list) {
+        curl_easy_reset(curl);
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts.ConnectMs);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, timeouts.LowSpeedBytes);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeouts.LowSpeedSeconds);
+        if (!userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+        if (proxy.Use && !proxy.Host.empty()) {
+            curl_easy_setopt(curl, CURLOPT_PROXY, proxy.Host.c_str());
+            if (proxy.Port > 0 && proxy.Port <= 65535) curl_easy_setopt(curl, CURLOPT_PROXYPORT, long(proxy.Port));
+            curl_easy_setopt(curl, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
+            if (!Trimmed(proxy.UserName).empty()) {
+                // Basic only: the credentials go with the first request, no challenge round.
+                curl_easy_setopt(curl, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+                curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxy.UserName.c_str());
+                curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxy.Password.c_str());
+            }
+        } else {
+            // An empty proxy also turns off http_proxy and friends from the environment.
+            curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        }
+        for (const auto& h : headers) list.Add(h);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::Write);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::XferInfo);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        body.clear();
+        tooLarge = false;
+        source = nullptr;
+        progress = nullptr;
+        lastSent = 0;
+        sendDone = false;
+    }
+
+    THttpResult Perform() {
+        THttpResult r;
+        if (Aborted()) return r;
+        const CURLcode rc = curl_easy_perform(curl);
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.Status);
+        r.Ok = rc == CURLE_OK && !tooLarge && r.Status >= 200 && r.Status < 300;
+        if (r.Ok) r.Body = std::move(body);
+        body.clear();
+        return r;
+    }
+};
+
+THttpClient::THttpClient() : d(std::make_unique<Impl>()) {
+    GlobalInit();
+    d->curl = curl_easy_init();
+}
+
+THttpClient::~THttpClient() {
+    if (d->curl) curl_easy_cleanup(d->curl);
+}
+
+void THttpClient::SetProxy(const THttpProxy& Proxy) { d->proxy = Proxy; }
+void THttpClient::SetTimeouts(const THttpTimeouts& Timeouts) { d->timeouts = Timeouts; }
+void THttpClient::SetUserAgent(const std::string& UserAgent) { d->userAgent = UserAgent; }
+void THttpClient::SetHeaders(const std::vector<std::string>& Lines) { d->headers = Lines; }
+void THttpClient::SetAbortFlag(const std::atomic<bool>* Abort) { d->abort = Abort; }
+void THttpClient::SetMaxAnswerBytes(std::size_t Bytes) { d->maxAnswer = Bytes; }
+
+THttpResult THttpClient::Get(const std::string& Url) {
+    if (!d->curl) return {};
+    HeaderList list;
+    d->Prepare(Url, list);
+    curl_easy_setopt(d->curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(d->curl, CURLOPT_HTTPHEADER, list.list);
+    return d->Perform();
+}
+
+THttpResult THttpClient::Post(const std::string& Url, const std::string& ContentType, const THttpBodySource& Body,
+                              const THttpPostProgress& Progress) {
+    if (!d->curl) return {};
+    HeaderList list;
+    d->Prepare(Url, list);
+    list.Add("Content-Type: " + ContentType);
+    list.Add("Expect:");  // the body follows the headers at once
+    list.Add("Transfer-Encoding:");
+    curl_easy_setopt(d->curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(d->curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Body.Size));
+    curl_easy_setopt(d->curl, CURLOPT_READFUNCTION, &Impl::Read);
+    curl_easy_setopt(d->curl, CURLOPT_READDATA, d.get());
+    curl_easy_setopt(d->curl, CURLOPT_HTTPHEADER, list.list);
+    d->source = &Body;
+    d->progress = &Progress;
+    if (d->Aborted()) return {};
+    if (Progress.Start) Progress.Start(Body.Size);
+    THttpResult r = d->Perform();
+    d->FinishSending();
+    if (r.Status != 0 && !d->Aborted() && Progress.ReceiveDone) Progress.ReceiveDone();
+    d->source = nullptr;
+    d->progress = nullptr;
+    return r;
+}
+
+}  // namespace platform

@@ -1,0 +1,109 @@
+#include "upload/upload_form.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "common/text.h"
+#include "common/url_text.h"
+#include "common/events.h"
+
+namespace upload {
+
+bool IsPictureAddress(const std::string& PicFileName, int32_t UploadIndex) {
+    return UploadIndex != SinglePicIndex && StartsWith(PicFileName, "http://");
+}
+
+std::vector<TFormLine> MakeFormLines(const std::string& PicFileName, int32_t UploadIndex, const TUploadParams& P) {
+    const bool address = IsPictureAddress(PicFileName, UploadIndex);
+    const bool single = UploadIndex == SinglePicIndex;
+    std::vector<TFormLine> lines;
+    lines.push_back({kFileField, std::string(kFileMarker) + (address || single ? std::string() : PicFileName)});
+    lines.push_back({"files", address ? PicFileName : std::string()});
+    lines.push_back({"status", "2"});
+    if (P.watermark_checked) {
+        lines.push_back({"watermark_checked", "on"});
+        lines.push_back({"watermark_text", Utf8Bytes(P.watermark_text)});
+    }
+    if (P.check_orig_resize) {
+        lines.push_back({"check_orig_resize", "1"});
+        lines.push_back({"orig_resize", std::to_string(P.orig_resize)});
+    }
+    lines.push_back({"orig_rotate", "0"});
+    if (P.check_optimization) {
+        lines.push_back({"check_optimization", "on"});
+        lines.push_back({"jpeg_quality", std::to_string(P.jpeg_quality)});
+    }
+    lines.push_back({"thumb_size", std::to_string(P.thumb_size)});
+    lines.push_back({"thumb_text", Utf8Bytes(P.thumb_text)});
+    lines.push_back({"check_thumb", P.check_thumb == 0 ? "size" : P.check_thumb == 1 ? "text" : "no"});
+    lines.push_back({"send", address ? "2" : "1"});
+    lines.push_back({"submit", "Загрузить"});
+    return lines;
+}
+
+std::string MakeBoundary(std::chrono::system_clock::time_point When) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(When);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(When.time_since_epoch()).count() % 1000;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d%02d%03d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms < 0 ? ms + 1000 : ms));
+    return std::string("--------") + buf;
+}
+
+TMultipartBody::TMultipartBody(std::string Boundary) : FBoundary(std::move(Boundary)) {}
+
+void TMultipartBody::Append(std::string Text) {
+    if (Text.empty()) return;
+    FSize += Text.size();
+    FPieces.push_back({std::move(Text), {}});
+}
+
+void TMultipartBody::AddText(const std::string& Name, const std::string& Value) {
+    Append("--" + FBoundary + "\r\nContent-Disposition: form-data; name=\"" + Name + "\"\r\n\r\n" + Value + "\r\n");
+}
+
+void TMultipartBody::AddFile(const std::string& Name, const std::string& FileName, const std::string& ContentType,
+                             std::span<const uint8_t> Bytes) {
+    Append("--" + FBoundary + "\r\nContent-Disposition: form-data; name=\"" + Name + "\"; filename=\"" + FileName +
+           "\"\r\nContent-Type: " + ContentType + "\r\n\r\n");
+    if (!Bytes.empty()) {
+        FSize += Bytes.size();
+        FPieces.push_back({std::string(), Bytes});
+    }
+    Append("\r\n");
+}
+
+void TMultipartBody::Close() { Append("--" + FBoundary + "--\r\n"); }
+
+std::size_t TMultipartBody::Read(char* Dest, std::size_t Size) {
+    std::size_t done = 0;
+    while (done < Size && FPiece < FPieces.size()) {
+        const Piece& p = FPieces[FPiece];
+        const char* data = p.Bytes.empty() ? p.Text.data() : reinterpret_cast<const char*>(p.Bytes.data());
+        const std::size_t len = p.Bytes.empty() ? p.Text.size() : p.Bytes.size();
+        const std::size_t n = std::min(Size - done, len - FOffset);
+        std::memcpy(Dest + done, data + FOffset, n);
+        done += n;
+        FOffset += n;
+        if (FOffset == len) {
+            ++FPiece;
+            FOffset = 0;
+        }
+    }
+    return done;
+}
+
+std::string TMultipartBody::ToString() const {
+    std::string out;
+    out.reserve(FSize);
+    for (const auto& p : FPieces) {
+        if (p.Bytes.empty()) out += p.Text;
+        else out.append(reinterpret_cast<const char*>(p.Bytes.data()), p.Bytes.size());
+    }
+    return out;
+}
+
+}  // namespace upload
