@@ -1,0 +1,147 @@
+#include "platform/codecs/png_codec.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "platform/codecs/png_codec_deflate.h"
+
+namespace codecs {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "pixel byte order assumes a little-endian host");
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v >> 24));
+    out.push_back(static_cast<uint8_t>(v >> 16));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, std::size_t size) {
+    PutU32(out, static_cast<uint32_t>(size));
+    const std::size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (size) out.insert(out.end(), data, data + size);
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), out.data() + typeAt, static_cast<uInt>(4));
+    PutU32(out, static_cast<uint32_t>(size ? crc32_z(crc, data, size) : crc));
+}
+
+bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodePng(const Image& image) { return EncodePngTuned(image, PngTuning{}); }
+
+std::vector<uint8_t> EncodePngTuned(const Image& image, const PngTuning& tuning) {
+    std::vector<uint8_t> out;
+    if (image.empty() || image.pixels.size() != static_cast<std::size_t>(image.width) * image.height) return out;
+
+    const std::vector<uint8_t> idat = DeflateRgbRows(image, tuning);
+    if (idat.empty()) return out;
+
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out.reserve(idat.size() + 128);
+    out.insert(out.end(), signature, signature + 8);
+
+    uint8_t ihdr[13];
+    const uint32_t w = static_cast<uint32_t>(image.width), h = static_cast<uint32_t>(image.height);
+    for (int i = 0; i < 4; ++i) {
+        ihdr[i] = static_cast<uint8_t>(w >> (24 - 8 * i));
+        ihdr[4 + i] = static_cast<uint8_t>(h >> (24 - 8 * i));
+    }
+    ihdr[8] = 8;   // bit depth
+    ihdr[9] = 2;   // colour type: RGB
+    ihdr[10] = 0;  // deflate
+    ihdr[11] = 0;  // adaptive filtering
+    ihdr[12] = 0;  // no interlace
+    PutChunk(out, "IHDR", ihdr, sizeof ihdr);
+
+    // Readers handle any IDAT size, but stay well below the 2^31 limit.
+    constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+    for (std::size_t at = 0; at < idat.size(); at += kMaxChunk) {
+        PutChunk(out, "IDAT", idat.data() + at, std::min(kMaxChunk, idat.size() - at));
+    }
+    PutChunk(out, "IEND", nullptr, 0);
+    return out;
+}
+
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+    if (path.empty() || path.back() == '/') return false;
+    static std::atomic<unsigned> counter{0};
+    const std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    // O_EXCL: never write through a name someone else put there.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    if (::close(fd) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+bool WritePngFile(const Image& image, const std::string& path) {
+    const std::vector<uint8_t> bytes = EncodePng(image);
+    if (bytes.empty()) return false;
+    return WriteFileAtomically(path, bytes);
+}
+
+std::optional<Image> DecodePng(std::span<const uint8_t> data) {
+    if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) return std::nullopt;
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, data.data(), data.size())) {
+        png_image_free(&img);
+        return std::nullopt;
+    }
+    // Refuse sizes no screen or skin has, before allocating for them.
+    constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
+    if (img.width == 0 || img.height == 0 || img.width > 1u << 16 || img.height > 1u << 16 ||
+        uint64_t{img.width} * img.height > kMaxPixels) {
+        png_image_free(&img);
+        return std::nullopt;
+    }
+    // BGRA in memory is 0xAARRGGBB in a little-endian word.
+    img.format = PNG_FORMAT_BGRA;
+    Image result(static_cast<int>(img.width), static_cast<int>(img.height));
+    if (!png_image_finish_read(&img, nullptr, result.pixels.data(), 0, nullptr)) {
+        png_image_free(&img);
+        return std::nullopt;
+    }
+    png_image_free(&img);
+    return result;
+}
+
+std::optional<Image> DecodePngFile(const std::string& path) {
+    std::unique_ptr<FILE, decltype(&std::fclose)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!f) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    uint8_t buf[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    if (std::ferror(f.get())) return std::nullopt;
+    return DecodePng(bytes);
+}
+
+}  // namespace codecs

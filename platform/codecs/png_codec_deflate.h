@@ -1,0 +1,26 @@
+#pragma once
+// The compressed image data (the zlib stream of all IDAT chunks) of an RGB
+// PNG, built in parallel slices of rows.
+#include <cstdint>
+#include <vector>
+
+#include "common/image.h"
+
+namespace codecs {
+
+enum class PngRowFilter : uint8_t { None = 0, Sub = 1, Up = 2, Paeth = 4, Adaptive = 255 };
+
+struct PngTuning {
+    int level = 1;
+    int strategy = 0;  // zlib's Z_DEFAULT_STRATEGY
+    PngRowFilter filter = PngRowFilter::Adaptive;
+    int threads = 0;  // 0: one per core, at most 4; small pictures use one
+};
+
+// The default tuning is the one the program writes with; benchmarks compare others.
+std::vector<uint8_t> DeflateRgbRows(const Image& image, const PngTuning& tuning = {});
+
+// A whole PNG file's bytes written with the given tuning (EncodePng uses the default).
+std::vector<uint8_t> EncodePngTuned(const Image& image, const PngTuning& tuning);
+
+}  // namespace codecs
