@@ -23,6 +23,7 @@ inline constexpr int32_t FontStyleStrikeout = 8;
 
 struct GRect {
     int32_t X = 0, Y = 0, Width = 0, Height = 0;
+    friend bool operator==(const GRect&, const GRect&) = default;
 };
 struct GRectF {
     float X = 0, Y = 0, Width = 0, Height = 0;
@@ -53,7 +54,8 @@ public:
     static std::unique_ptr<Bitmap> Decode(std::span<const uint8_t> bytes);
     // Decodes a picture file of any readable format; null when missing or unreadable.
     static std::unique_ptr<Bitmap> DecodeFile(const std::string& path);
-    static Bitmap FromImage(const ::Image& image);
+    // opaque: take every pixel as opaque (screen captures keep alpha 0).
+    static Bitmap FromImage(const ::Image& image, bool opaque = false);
 
     bool IsNull() const;
     int Width() const;

@@ -22,6 +22,7 @@
 
 namespace platform {
 class IPopupWindowHost;
+class IPopupHostListener;
 }
 
 using platform::StringAlignment;
@@ -269,8 +270,9 @@ private:
 
     std::vector<std::unique_ptr<TPopupWndItem>> FItems;
     std::unique_ptr<platform::Bitmap> FSurface;
+    std::shared_ptr<bool> FAlive;  // false once destroyed; held across event handlers
+    std::unique_ptr<platform::IPopupHostListener> FListener;
     std::unique_ptr<platform::IPopupWindowHost> FHost;
-    std::shared_ptr<bool> FAlive;
     TCursorItem FCursor = TCursorItem::ciArrow;
     TPoint FPressWindowSize;
     bool FHostClosed = false;

@@ -1,0 +1,217 @@
+// Drawing, fonts and text of the graphics API.
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+#include "platform/graphics.h"
+#include "platform/graphics_qt.h"
+
+namespace platform {
+
+namespace {
+
+QColor ToColor(uint32_t argb) { return QColor::fromRgba(argb); }
+
+// Line breaks of every kind become '\n' for the toolkit.
+QString ToQText(const std::string& text) {
+    QString s = QString::fromStdString(text);
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+QFont ToQFont(const FontSpec& spec) {
+    std::string family = spec.Family;
+    if (family.empty() || !FontFamilyInstalled(family)) family = DefaultFontFamily();
+    QFont f(QString::fromStdString(family));
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(spec.SizePx))));
+    f.setBold((spec.Style & FontStyleBold) != 0);
+    f.setItalic((spec.Style & FontStyleItalic) != 0);
+    f.setUnderline((spec.Style & FontStyleUnderline) != 0);
+    f.setStrikeOut((spec.Style & FontStyleStrikeout) != 0);
+    return f;
+}
+
+Qt::Alignment HorizontalFlag(StringAlignment a) {
+    switch (a) {
+        case StringAlignmentCenter: return Qt::AlignHCenter;
+        case StringAlignmentFar: return Qt::AlignRight;
+        default: return Qt::AlignLeft;
+    }
+}
+
+Qt::Alignment VerticalFlag(StringAlignment a) {
+    switch (a) {
+        case StringAlignmentCenter: return Qt::AlignVCenter;
+        case StringAlignmentFar: return Qt::AlignBottom;
+        default: return Qt::AlignTop;
+    }
+}
+
+}  // namespace
+
+std::string DefaultFontFamily() {
+    static const std::string family = [] {
+        if (FontFamilyInstalled("DejaVu Sans")) return std::string("DejaVu Sans");
+        // Never nothing: whatever the system offers as its general font.
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family().toStdString();
+    }();
+    return family;
+}
+
+std::string GenericSansSerifFamily() {
+    static const std::string family = [] {
+        QFont f(QStringLiteral("Sans Serif"));
+        f.setStyleHint(QFont::SansSerif);
+        std::string name = QFontInfo(f).family().toStdString();
+        return name.empty() ? DefaultFontFamily() : name;
+    }();
+    return family;
+}
+
+bool FontFamilyInstalled(const std::string& family) {
+    return !family.empty() && QFontDatabase::hasFamily(QString::fromStdString(family));
+}
+
+GSizeF MeasureString(const std::string& text, const FontSpec& font) {
+    if (text.empty()) return {};
+    QFontMetricsF fm(ToQFont(font));
+    QSizeF size = fm.size(0, ToQText(text));
+    return {static_cast<float>(size.width()), static_cast<float>(size.height())};
+}
+
+// Paths ----------------------------------------------------------------------
+
+struct GraphicsPath::Impl {
+    QPainterPath path;
+    bool figureOpen = false;
+};
+
+GraphicsPath::GraphicsPath() : d(std::make_unique<Impl>()) { d->path.setFillRule(Qt::OddEvenFill); }
+GraphicsPath::~GraphicsPath() = default;
+GraphicsPath::GraphicsPath(GraphicsPath&& other) noexcept : d(std::make_unique<Impl>()) { std::swap(d, other.d); }
+GraphicsPath& GraphicsPath::operator=(GraphicsPath&& other) noexcept {
+    std::swap(d, other.d);
+    return *this;
+}
+
+void GraphicsPath::AddArc(float x, float y, float w, float h, float startAngle, float sweepAngle) {
+    // Our angles turn clockwise on screen, the toolkit's counter-clockwise.
+    QRectF box(x, y, w, h);
+    if (!d->figureOpen) {
+        d->path.arcMoveTo(box, -startAngle);
+        d->figureOpen = true;
+    }
+    d->path.arcTo(box, -startAngle, -sweepAngle);  // joined to the figure by a straight edge
+}
+
+void GraphicsPath::CloseFigure() {
+    d->path.closeSubpath();
+    d->figureOpen = false;
+}
+
+GraphicsPath RoundRectPath(GRect r, int d) {
+    d = std::min({d, r.Width, r.Height});
+    GraphicsPath path;
+    const float x = static_cast<float>(r.X), y = static_cast<float>(r.Y);
+    const float fd = static_cast<float>(d);
+    const float right = static_cast<float>(r.X + r.Width - d - 1);
+    const float bottom = static_cast<float>(r.Y + r.Height - d - 1);
+    path.AddArc(x, y, fd, fd, 180, 90);
+    path.AddArc(right, y, fd, fd, 270, 90);
+    path.AddArc(right, bottom, fd, fd, 0, 90);
+    path.AddArc(x, bottom, fd, fd, 90, 90);
+    path.CloseFigure();
+    return path;
+}
+
+// Graphics -------------------------------------------------------------------
+
+struct Graphics::Impl {
+    QPainter painter;
+};
+
+Graphics::Graphics(Bitmap& target) : d(std::make_unique<Impl>()) {
+    if (!target.IsNull()) {
+        d->painter.begin(&target.impl()->image);
+        d->painter.setRenderHint(QPainter::Antialiasing, false);
+        d->painter.setRenderHint(QPainter::TextAntialiasing, true);
+    }
+}
+
+Graphics::~Graphics() {
+    if (d->painter.isActive()) d->painter.end();
+}
+
+void Graphics::Clear(uint32_t argb) {
+    if (!d->painter.isActive()) return;
+    QPainter& p = d->painter;
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRect(QPoint(0, 0), p.device()->width() > 0 ? QSize(p.device()->width(), p.device()->height()) : QSize()),
+               ToColor(argb));
+    p.restore();
+}
+
+void Graphics::DrawImage(const Bitmap& picture, GRect dst, GRect src) {
+    if (!d->painter.isActive() || picture.IsNull() || dst.Width <= 0 || dst.Height <= 0) return;
+    const bool scaled = dst.Width != src.Width || dst.Height != src.Height;
+    d->painter.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+    d->painter.drawImage(QRectF(dst.X, dst.Y, dst.Width, dst.Height), QImageOf(picture),
+                         QRectF(src.X, src.Y, src.Width, src.Height));
+}
+
+void Graphics::DrawImage(const Bitmap& picture, int x, int y) {
+    if (!d->painter.isActive() || picture.IsNull()) return;
+    d->painter.drawImage(QPoint(x, y), QImageOf(picture));
+}
+
+void Graphics::FillRectangle(uint32_t argb, GRectF r) {
+    if (!d->painter.isActive() || r.Width <= 0 || r.Height <= 0) return;
+    d->painter.fillRect(QRectF(r.X, r.Y, r.Width, r.Height), ToColor(argb));
+}
+
+void Graphics::DrawRectangle(uint32_t argb, GRect r) {
+    if (!d->painter.isActive() || r.Width < 0 || r.Height < 0) return;
+    QPainter& p = d->painter;
+    p.setPen(QPen(ToColor(argb), 1));
+    p.setBrush(Qt::NoBrush);
+    // A 1-pixel pen covers x..x+width and y..y+height.
+    p.drawRect(QRect(r.X, r.Y, r.Width, r.Height));
+}
+
+void Graphics::FillPath(uint32_t argb, const GraphicsPath& path) {
+    if (!d->painter.isActive()) return;
+    d->painter.fillPath(path.impl()->path, ToColor(argb));
+}
+
+void Graphics::DrawPath(uint32_t argb, const GraphicsPath& path) {
+    if (!d->painter.isActive()) return;
+    QPainter& p = d->painter;
+    p.setPen(QPen(ToColor(argb), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path.impl()->path);
+}
+
+GSizeF Graphics::MeasureString(const std::string& text, const FontSpec& font) const {
+    return platform::MeasureString(text, font);
+}
+
+void Graphics::DrawString(const std::string& text, const FontSpec& font, uint32_t argb, GRectF box,
+                          StringAlignment hAlign, StringAlignment vAlign) {
+    if (!d->painter.isActive() || text.empty()) return;
+    QPainter& p = d->painter;
+    p.setFont(ToQFont(font));
+    p.setPen(ToColor(argb));
+    int flags = static_cast<int>(HorizontalFlag(hAlign) | VerticalFlag(vAlign));
+    // A box of zero width or height sets no limit in that direction.
+    if (box.Width > 0) flags |= Qt::TextWordWrap;
+    if (box.Width <= 0 || box.Height <= 0) flags |= Qt::TextDontClip;
+    p.drawText(QRectF(box.X, box.Y, std::max(0.0f, box.Width), std::max(0.0f, box.Height)), flags, ToQText(text));
+}
+
+}  // namespace platform

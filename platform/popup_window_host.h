@@ -1,0 +1,57 @@
+#pragma once
+// The OS window of a popup window: a frameless, always-on-top tool window
+// without a taskbar entry that shows a 32-bit ARGB surface, with per-pixel
+// alpha when a compositor runs. Pointer input on pixels with alpha 50 or less
+// falls through to what lies below. Mouse input and drops are handed to the
+// listener.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Bitmap;
+
+class IPopupHostListener {
+public:
+    virtual ~IPopupHostListener() = default;
+    // Mouse messages with the numbers and packing the engine uses
+    // (WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+    // WM_MOUSEWHEEL).
+    virtual void HostMouseMessage(uint32_t msg, int32_t wParam, int32_t lParam) = 0;
+    virtual void HostDropText(const std::string& text) = 0;
+    virtual void HostDropFiles(const std::vector<std::string>& paths) = 0;
+};
+
+enum class PopupCursor { Arrow, Hand };
+
+struct ScreenRect {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+class IPopupWindowHost {
+public:
+    virtual ~IPopupWindowHost() = default;
+    // Shows these pixels (copied) and shapes the input by their alpha.
+    virtual void SetSurface(const Bitmap& surface) = 0;
+    virtual void Move(int32_t x, int32_t y) = 0;
+    // Maps, raises above other windows and activates.
+    virtual void ShowRaised() = 0;
+    virtual void Hide() = 0;
+    virtual bool IsVisible() const = 0;
+    // Screen rectangle of the window.
+    virtual ScreenRect Geometry() const = 0;
+    virtual void SetCursor(PopupCursor cursor) = 0;
+    // Destroys the OS window; the host stays as an empty shell.
+    virtual void Destroy() = 0;
+};
+
+// title: the window title and the instance part of WM_CLASS (its class part
+// is "class.PopupWnd"). The listener must outlive the host, or the host must
+// be destroyed first; the host never calls it after its destruction.
+std::unique_ptr<IPopupWindowHost> CreatePopupWindowHost(const std::string& title, int32_t width, int32_t height,
+                                                        IPopupHostListener* listener);
+
+
+}  // namespace platform
