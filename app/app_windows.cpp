@@ -4,14 +4,12 @@
 #include "app/window_items.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
+#include "upload/upload_module.h"
 
 namespace {
 
 // The file the overlay writes every capture to.
 std::string ScreenshotPicturePath() { return app::AppDir + "ScreenShots/!screenshot.png"; }
-
-// The newest program version the service reported (stored with each upload).
-std::string CurrentServAppVer(TSettings& Settings) { return Settings.ReadSettingsItemStr("Upload", "ServAppVer", ""); }
 
 }  // namespace
 
@@ -38,7 +36,7 @@ void TFMain::BuildWindow(std::unique_ptr<TPopupWnd>& Window, bool ShowIt) {
         kind = app::TAppWindowKind::ListPics;
         in.ListLinkKind = Settings->ReadSettingsItemInt("ListPics", "ViewLink", 1);
     } else {
-        in.ServAppVer = CurrentServAppVer(*Settings);
+        in.ServAppVer = upload::ServAppVer;
     }
 
     auto W = std::make_unique<TPopupWnd>();
