@@ -46,7 +46,7 @@ std::string ListMarkupLiteral(std::string_view text) {
             case '>': out += "\x01g"; break;
             case '\r': out += "\x01r"; break;
             case '\n': out += "\x01n"; break;
-            case kEscape: out += "\x01e"; break;
+            case kEscape: out += "\x01" "e"; break;
             default: out.push_back(c);
         }
     }

@@ -236,5 +236,6 @@ void TPopupWnd::RePaint(TPopupWndItem* Item) {
 }
 
 void TPopupWnd::Push() {
+    ++FRePaintCount;
     if (FHost && FSurface) FHost->SetSurface(*FSurface);
 }

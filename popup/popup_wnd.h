@@ -253,6 +253,8 @@ public:
     std::vector<std::string> DroppedFiles;
     // The pointer shape last installed (ciArrow or ciHand).
     TCursorItem CurrentCursor() const { return FCursor; }
+    // How many times the surface was drawn and pushed to the screen (diagnostics).
+    int64_t RePaintCount() const { return FRePaintCount; }
 
 private:
     friend class TPopupWndItem;
@@ -274,8 +276,7 @@ private:
     std::unique_ptr<platform::IPopupHostListener> FListener;
     std::unique_ptr<platform::IPopupWindowHost> FHost;
     TCursorItem FCursor = TCursorItem::ciArrow;
-    TPoint FPressWindowSize;
-    bool FHostClosed = false;
+    int64_t FRePaintCount = 0;
 };
 
 // Position of a window of that size in the area (left, top, right, bottom)

@@ -1,0 +1,82 @@
+#pragma once
+// Shared helpers of the popup engine tests: a GUI application for drawing,
+// temporary picture files and an event recorder.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/popup_gui_app.h"
+#include "popup/popup_wnd.h"
+
+namespace popup_test {
+
+class GuiEnvironment : public testing::Environment {
+public:
+    void SetUp() override { platform::EnsureGuiApplication(); }
+};
+
+// A folder that is removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        path_ = std::filesystem::temp_directory_path() /
+                ("vornika-popup-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    static inline int counter_ = 0;
+    std::filesystem::path path_;
+};
+
+// Writes a picture of one colour; corner (when set) is a transparent square
+// of that size at the top-left.
+inline std::string WritePicture(const TempDir& dir, const std::string& name, int w, int h, uint32_t argb,
+                                int corner = 0) {
+    platform::Bitmap b(w, h);
+    b.Clear(argb);
+    for (int y = 0; y < corner; ++y)
+        for (int x = 0; x < corner; ++x) b.SetPixel(x, y, 0);
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(b.SavePng(path));
+    return path;
+}
+
+struct Event {
+    TObject* sender;
+    uint32_t msg;
+    int32_t wParam;
+    int32_t lParam;
+};
+
+struct Recorder {
+    std::vector<Event> events;
+    TEventProc Proc() {
+        return [this](TObject* s, uint32_t m, int32_t w, int32_t l) { events.push_back({s, m, w, l}); };
+    }
+    int CountOf(uint32_t msg) const {
+        int n = 0;
+        for (const Event& e : events) n += e.msg == msg ? 1 : 0;
+        return n;
+    }
+};
+
+inline int32_t Pack(int x, int y) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(x)) |
+                                (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16));
+}
+
+inline uint8_t Alpha(uint32_t argb) { return static_cast<uint8_t>(argb >> 24); }
+
+}  // namespace popup_test
