@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/autostart.h"
+#include "app/settings_catalogue.h"
+#include "settings/settings.h"
+#include "tests/unit/settings/temp_dir.h"
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* name, const std::optional<std::string>& value) : FName(name) {
+        if (const char* old = std::getenv(name)) FOld = old;
+        Set(value);
+    }
+    ~TScopedEnv() { Set(FOld); }
+    TScopedEnv(const TScopedEnv&) = delete;
+    TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+private:
+    void Set(const std::optional<std::string>& value) {
+        if (value) ::setenv(FName, value->c_str(), 1);
+        else ::unsetenv(FName);
+    }
+    const char* FName;
+    std::optional<std::string> FOld;
+};
+
+// Reads an Exec value back the way a desktop session does: first the escapes
+// of string values, then the quoting of arguments, then "%%".
+std::vector<std::string> ParseExec(const std::string& value) {
+    std::string text;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            const char n = value[++i];
+            text += n == 's' ? ' ' : n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
+        } else {
+            text += value[i];
+        }
+    }
+    std::vector<std::string> args;
+    std::string current;
+    bool inQuotes = false, have = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inQuotes) {
+            if (c == '\\' && i + 1 < text.size()) current += text[++i];
+            else if (c == '"') inQuotes = false;
+            else current += c;
+        } else if (c == '"') {
+            inQuotes = have = true;
+        } else if (c == ' ') {
+            if (have) args.push_back(current);
+            current.clear();
+            have = false;
+        } else {
+            current += c;
+            have = true;
+        }
+    }
+    if (have) args.push_back(current);
+    for (std::string& a : args) {
+        std::string out;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            out += a[i];
+            if (a[i] == '%' && i + 1 < a.size() && a[i + 1] == '%') ++i;
+        }
+        a = out;
+    }
+    return args;
+}
+
+struct TitleCase {
+    const char* exe;
+    const char* title;
+};
+
+class AppTitleTest : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(AppTitleTest, TitleComesFromTheExecutableName) {
+    EXPECT_EQ(AppTitleFromExePath(GetParam().exe), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, AppTitleTest,
+                         testing::Values(TitleCase{"/opt/vornika/vornika", "Vornika"},
+                                         TitleCase{"/x/VORNIKA.EXE", "Vornika"}, TitleCase{"/x/vorNika", "Vornika"},
+                                         TitleCase{"/x/my.app.bin", "My"}, TitleCase{"/x/Snap-Tool", "Snap-tool"},
+                                         TitleCase{"/a.b/tool", "Tool"}));
+
+struct ExecCase {
+    const char* path;
+    const char* line;
+};
+
+class ExecLineTest : public testing::TestWithParam<ExecCase> {};
+
+TEST_P(ExecLineTest, PathStaysOneArgumentFollowedByHide) {
+    const std::string line = AutoStartExecLine(GetParam().path);
+    EXPECT_EQ(line, GetParam().line);
+    EXPECT_EQ(ParseExec(line), (std::vector<std::string>{GetParam().path, "/hide"})) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ExecLineTest,
+    testing::Values(ExecCase{"/opt/vornika/vornika", R"("/opt/vornika/vornika" /hide)"},
+                    ExecCase{"/home/u/my apps/vornika", R"("/home/u/my apps/vornika" /hide)"},
+                    ExecCase{"/tmp/a\"b/vornika", R"("/tmp/a\\"b/vornika" /hide)"},
+                    ExecCase{"/tmp/x\" ; rm -rf ~ ; \"/vornika", R"("/tmp/x\\" ; rm -rf ~ ; \\"/vornika" /hide)"},
+                    ExecCase{"/tmp/$HOME/`id`/vornika", R"("/tmp/\\$HOME/\\`id\\`/vornika" /hide)"},
+                    ExecCase{"/tmp/100%/vornika", R"("/tmp/100%%/vornika" /hide)"},
+                    ExecCase{"/tmp/back\\slash/vornika", R"("/tmp/back\\\\slash/vornika" /hide)"},
+                    ExecCase{"/tmp/Папка/vornika", R"("/tmp/Папка/vornika" /hide)"}));
+
+class AutoStartTest : public testing::Test {
+protected:
+    TTempDir Dir;
+    std::string Config = Dir.File("config");
+    TScopedEnv Xdg{"XDG_CONFIG_HOME", Config};
+    std::string Exe = Dir.File("my apps/vornika");
+    std::string Entry = Config + "/autostart/Vornika.desktop";
+
+    void Run(const char* ini) {
+        const std::string iniPath = Dir.File("vornika.ini");
+        if (*ini) WriteBytes(iniPath, ini);
+        TSettings s(iniPath);
+        InitSettings(s, [&] { UpdateAutoStart(s, Exe); });
+    }
+};
+
+TEST_F(AutoStartTest, EntryPathFollowsXdgConfigHome) {
+    EXPECT_EQ(AutoStartEntryPath("Vornika"), Entry);
+    {
+        TScopedEnv home("HOME", Dir.File("home"));
+        TScopedEnv empty("XDG_CONFIG_HOME", "");
+        EXPECT_EQ(AutoStartEntryPath("Vornika"), Dir.File("home") + "/.config/autostart/Vornika.desktop");
+    }
+    {
+        TScopedEnv home("HOME", Dir.File("home"));
+        TScopedEnv unset("XDG_CONFIG_HOME", std::nullopt);
+        EXPECT_EQ(AutoStartEntryPath("Vornika"), Dir.File("home") + "/.config/autostart/Vornika.desktop");
+    }
+}
+
+TEST_F(AutoStartTest, FreshStartWritesTheEntry) {
+    Run("");
+    EXPECT_EQ(ReadBytes(Entry), "[Desktop Entry]\nType=Application\nName=Vornika\nExec=\"" + Exe +
+                                    "\" /hide\nTerminal=false\n");
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("vornika.ini")));
+}
+
+TEST_F(AutoStartTest, ExistingEntryIsKeptWhateverItHolds) {
+    std::filesystem::create_directories(Config + "/autostart");
+    const std::string foreign = "[Desktop Entry]\nType=Application\nName=Vornika\nExec=/somewhere/else\n";
+    WriteBytes(Entry, foreign);
+    Run("[Auto]\nAutoStart=1\n");
+    EXPECT_EQ(ReadBytes(Entry), foreign);
+}
+
+TEST_F(AutoStartTest, TurnedOffRemovesTheEntryAndOnWritesItAgain) {
+    Run("");
+    ASSERT_TRUE(std::filesystem::exists(Entry));
+    Run("[Auto]\nAutoStart=0\n");
+    EXPECT_FALSE(std::filesystem::exists(Entry));
+    Run("[Auto]\nAutoStart=0\n");
+    EXPECT_FALSE(std::filesystem::exists(Entry));
+    Run("[Auto]\nAutoStart=1\n");
+    EXPECT_TRUE(std::filesystem::exists(Entry));
+}
+
+TEST_F(AutoStartTest, ChangeAfterTheDialogTakesEffectOnTheNextUpdate) {
+    const std::string iniPath = Dir.File("vornika.ini");
+    TSettings s(iniPath);
+    InitSettings(s, [&] { UpdateAutoStart(s, Exe); });
+    ASSERT_TRUE(std::filesystem::exists(Entry));
+    s.WriteSettingsItem("Auto", "AutoStart", false);
+    UpdateAutoStart(s, Exe);
+    EXPECT_FALSE(std::filesystem::exists(Entry));
+    EXPECT_EQ(ReadBytes(iniPath), "[Auto]\nAutoStart=0\n");
+}
+
+TEST_F(AutoStartTest, UnwritableConfigFolderIsIgnored) {
+    // A file where the folder should be: nothing can be created below it.
+    WriteBytes(Config, "not a folder");
+    EXPECT_NO_THROW(Run(""));
+    EXPECT_EQ(ReadBytes(Config), "not a folder");
+}
+
+}  // namespace
