@@ -84,7 +84,7 @@ TEST(BuiltinPictures, CursorCrosshairAroundHotspot) {
     }
     for (int y = 14; y <= 16; ++y)
         for (int x = 14; x <= 16; ++x)
-            if (x == 15 || y == 15) EXPECT_NE(cur->GetPixel(x, y), black) << x << "," << y;
+            EXPECT_NE(cur->GetPixel(x, y), black) << x << "," << y;
     EXPECT_EQ(cur->GetPixel(15, 15) >> 24, 0u);
     EXPECT_EQ(cur->GetPixel(15, 8), white);   // end cap of the upper arm
     EXPECT_EQ(cur->GetPixel(15, 7) >> 24, 0u);

@@ -203,7 +203,12 @@ TEST(WindowLayout, CommonItemsCarrySkinAndButtonLook) {
             EXPECT_EQ(W.ItemByName(name)->DownResName, down);
             EXPECT_TRUE(W.ItemByName(name)->NormImagePath.empty());
         }
-        if (kind != TAppWindowKind::Main) EXPECT_EQ(W.ItemByName("BtnBack")->NormResName, "bck_norm");
+        const TPopupWndItem* back = W.ItemByName("BtnBack");
+        EXPECT_EQ(back != nullptr, kind != TAppWindowKind::Main);
+        if (back) {
+            EXPECT_EQ(back->NormResName, "bck_norm");
+            EXPECT_EQ(back->DownResName, "bck_down");
+        }
     }
 }
 

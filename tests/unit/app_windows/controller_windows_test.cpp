@@ -1,0 +1,177 @@
+// The controller's window routines on a real INI file, without a display:
+// what BuildWindow reads from the settings, placement values, and the
+// bookkeeping of the last shown window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/main_form.h"
+#include "app/settings_catalogue.h"
+#include "popup/popup_wnd.h"
+#include "settings/settings.h"
+#include "upload/upload_module.h"
+
+namespace {
+
+class ControllerWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vornika-windows-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        FDir = pattern + "/";
+        app::AppDir = FDir;
+        app::ResDir = FDir + "Res/";
+        upload::ServAppVer.clear();
+    }
+    void TearDown() override {
+        Main.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(FDir, ec);
+        upload::ServAppVer.clear();
+    }
+
+    // A controller whose settings live in an INI file with this content.
+    TFMain& Start(const std::string& ini) {
+        std::ofstream(FDir + "vornika.ini", std::ios::binary) << ini;
+        Main = std::make_unique<TFMain>();
+        Main->Settings = std::make_unique<TSettings>(FDir + "vornika.ini");
+        InitSettings(*Main->Settings, [] {});
+        return *Main;
+    }
+
+    std::string FDir;
+    std::unique_ptr<TFMain> Main;
+};
+
+TEST_F(ControllerWindows, MainWindowShowsUpdateNoticeOnlyForAnotherVersion) {
+    const std::pair<const char*, bool> cases[] = {{"", false}, {"1.0", false}, {"1.1", true}};
+    for (const auto& [ver, notice] : cases) {
+        SCOPED_TRACE(ver);
+        TFMain& m = Start("");
+        upload::ServAppVer = ver;
+        m.BuildWindow(m.pwMain, false);
+        ASSERT_TRUE(m.pwMain);
+        EXPECT_EQ(m.pwMain->Items(0)->Name, "WndMain");
+        EXPECT_EQ(m.pwMain->ItemByName("Text2-1") != nullptr, notice);
+        EXPECT_EQ(m.pwMain->ItemByName("Text2")->Caption().starts_with("Новая версия"), notice);
+        EXPECT_EQ(m.pwMain->Items(0)->NormImagePath, FDir + "Res/wnd_norm.png");
+    }
+}
+
+TEST_F(ControllerWindows, OnePicWindowFollowsStoredFormatAndLinkKind) {
+    struct Case {
+        const char* ini;
+        const char* checkedFormat;
+        const char* checkedView;
+    };
+    const Case cases[] = {
+        {"", "TextExtJpg", "TextViewUrl"},
+        {"[OnePic]\r\nPicExt=png\r\nViewLink=2\r\n", "TextExtPng", "TextViewImg"},
+        {"[OnePic]\r\nPicExt=PNG\r\nViewLink=3\r\n", "TextExtJpg", "TextViewPreview"},
+        {"[OnePic]\r\nPicExt=png\r\nViewLink=0\r\n", "TextExtPng", "TextViewUrl"},
+        {"[OnePic]\r\nViewLink=7\r\n", "TextExtJpg", "TextViewUrl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        TFMain& m = Start(c.ini);
+        m.ScrShotWidth = 640;
+        m.ScrShotHeight = 480;
+        m.BuildWindow(m.pwOnePic, false);
+        ASSERT_TRUE(m.pwOnePic);
+        TPopupWnd& W = *m.pwOnePic;
+        EXPECT_EQ(W.Items(0)->Name, "WndOnePic");
+        for (const char* name : {"TextExtJpg", "TextExtPng"})
+            EXPECT_EQ(W.ItemByName(name)->Checked, std::string(name) == c.checkedFormat) << name;
+        for (const char* name : {"TextViewUrl", "TextViewImg", "TextViewPreview"})
+            EXPECT_EQ(W.ItemByName(name)->Checked, std::string(name) == c.checkedView) << name;
+        EXPECT_EQ(W.Items(W.ItemIndexByName("Text2") + 1)->Caption(), "640x480");
+        EXPECT_EQ(W.ItemByName("Img1")->NormImagePath, FDir + "ScreenShots/!screenshot.png");
+    }
+}
+
+TEST_F(ControllerWindows, ListWindowLinkKindItem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "TextViewUrl"},
+        {"[ListPics]\r\nViewLink=2\r\n", "TextViewImg"},
+        {"[ListPics]\r\nViewLink=3\r\n", "TextViewPreview"},
+        {"[ListPics]\r\nViewLink=0\r\n", "TextViewUrl"},
+        {"[ListPics]\r\nViewLink=7\r\n", "TextViewUrl"},
+    };
+    for (const auto& [ini, name] : cases) {
+        SCOPED_TRACE(ini);
+        TFMain& m = Start(ini);
+        m.BuildWindow(m.pwListPics, false);
+        ASSERT_TRUE(m.pwListPics);
+        EXPECT_EQ(m.pwListPics->Items(0)->Name, "WndListPics");
+        const TPopupWndItem* view = m.pwListPics->Items(m.pwListPics->Count() - 1);
+        EXPECT_EQ(view->Name, name);
+        EXPECT_TRUE(view->Checked);
+    }
+}
+
+struct PlacementCase {
+    const char* ini;
+    bool align;
+    TVerticalAlignment v;
+    TAlignment h;
+    int32_t left, top, dv, dh;
+};
+
+TEST_F(ControllerWindows, PlacementReadFromFormSection) {
+    const PlacementCase cases[] = {
+        {"", true, TVerticalAlignment::taAlignBottom, TAlignment::taCenter, 0, 0, -10, 0},
+        {"[Form]\r\nVerticalAlign=0\r\nHorizontalAlign=0\r\nVerticalDelta=5\r\nHorizontalDelta=7\r\n", true,
+         TVerticalAlignment::taAlignTop, TAlignment::taLeftJustify, 0, 0, 5, 7},
+        {"[Form]\r\nVerticalAlign=1\r\nHorizontalAlign=2\r\n", true, TVerticalAlignment::taVerticalCenter,
+         TAlignment::taRightJustify, 0, 0, -10, 0},
+        {"[Form]\r\nVerticalAlign=5\r\nHorizontalAlign=5\r\n", true, TVerticalAlignment::taAlignBottom,
+         TAlignment::taCenter, 0, 0, -10, 0},
+        {"[Form]\r\nAlign=0\r\nWndPosX=333\r\nWndPosY=444\r\n", false, TVerticalAlignment::taAlignBottom,
+         TAlignment::taCenter, 333, 444, -10, 0},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.ini);
+        TFMain& m = Start(c.ini);
+        TPopupWnd W;
+        m.ApplyPlacement(W);
+        EXPECT_EQ(W.Align, c.align);
+        EXPECT_EQ(W.vAlign, c.v);
+        EXPECT_EQ(W.hAlign, c.h);
+        EXPECT_EQ(W.Left, c.left);
+        EXPECT_EQ(W.Top, c.top);
+        EXPECT_EQ(W.dVertical, c.dv);
+        EXPECT_EQ(W.dHorizontal, c.dh);
+    }
+}
+
+TEST_F(ControllerWindows, RebuildingTheLastShownWindowForgetsIt) {
+    TFMain& m = Start("");
+    m.BuildWindow(m.pwOnePic, false);
+    m.BuildWindow(m.pwMain, false);
+    m.LastWndShow = m.pwOnePic.get();
+    m.BuildWindow(m.pwMain, false);  // another window: kept
+    EXPECT_EQ(m.LastWndShow, m.pwOnePic.get());
+    // A mark on the old window tells it from the rebuilt one (the address may be reused).
+    m.pwOnePic->Add("OldWindowMark", TItemType::itText, "", 0, 0);
+    m.BuildWindow(m.pwOnePic, false);
+    EXPECT_EQ(m.LastWndShow, nullptr);
+    ASSERT_TRUE(m.pwOnePic);
+    EXPECT_EQ(m.pwOnePic->ItemByName("OldWindowMark"), nullptr);
+    EXPECT_EQ(m.pwOnePic->Items(0)->Name, "WndOnePic");
+}
+
+TEST_F(ControllerWindows, NoWindowsMeansNothingVisibleAndNothingToShow) {
+    TFMain& m = Start("");
+    EXPECT_FALSE(m.AnyWindowVisible());
+    m.HideAllWindows();
+    m.ShowPopup(nullptr);
+    EXPECT_EQ(m.LastWndShow, nullptr);
+    m.BuildWindow(m.pwListPics, false);
+    EXPECT_FALSE(m.AnyWindowVisible());  // built, never shown
+}
+
+}  // namespace
