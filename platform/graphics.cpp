@@ -109,7 +109,8 @@ std::unique_ptr<Bitmap> Bitmap::OpaqueCopy(int x, int y, int w, int h) const {
 
 uint32_t Bitmap::GetPixel(int x, int y) const {
     if (IsNull() || x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
-    return d->image.pixel(x, y);  // unpremultiplied by QImage
+    const QRgb raw = d->image.pixel(x, y);  // stored value: premultiplied for our ARGB pictures
+    return d->image.format() == kArgb ? qUnpremultiply(raw) : raw;
 }
 
 void Bitmap::SetPixel(int x, int y, uint32_t argb) {
