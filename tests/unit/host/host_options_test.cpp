@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/host_options.h"
+
+namespace {
+
+TEST(HostOptions, DefaultsWithoutArguments) {
+    THostOptions o;
+    std::string message;
+    ASSERT_EQ(ParseHostOptions({}, o, message), THostCommand::Run);
+    EXPECT_EQ(o.Port, 8642);
+    EXPECT_EQ(o.Bind, "127.0.0.1");
+    EXPECT_EQ(o.Usn, "up1");
+    EXPECT_EQ(o.MaxBody, 32u << 20);
+    EXPECT_FALSE(o.ShortAnswer);
+    EXPECT_FALSE(o.NoUsn);
+    EXPECT_TRUE(o.Domain.empty());
+    EXPECT_EQ(o.DataDir, DefaultHostDataDir());
+}
+
+TEST(HostOptions, EveryOptionIsRead) {
+    THostOptions o;
+    std::string message;
+    std::vector<std::string> args = {"--port",   "0",         "--bind",      "0.0.0.0", "--data",       "/tmp/x",
+                                     "--domain", "pics.test:81", "--usn",    "up7",     "--max-body=64k",
+                                     "--max-fetch", "2M",     "--fetch-timeout", "3",   "--short-answer",
+                                     "--no-usn", "--quiet",   "--appver",    "1.1"};
+    ASSERT_EQ(ParseHostOptions(args, o, message), THostCommand::Run) << message;
+    EXPECT_EQ(o.Port, 0);
+    EXPECT_EQ(o.Bind, "0.0.0.0");
+    EXPECT_EQ(o.DataDir, "/tmp/x");
+    EXPECT_EQ(o.Domain, "pics.test:81");
+    EXPECT_EQ(o.Usn, "up7");
+    EXPECT_EQ(o.MaxBody, 64u * 1024);
+    EXPECT_EQ(o.MaxFetch, 2u << 20);
+    EXPECT_EQ(o.FetchTimeout, 3);
+    EXPECT_TRUE(o.ShortAnswer);
+    EXPECT_TRUE(o.NoUsn);
+    EXPECT_TRUE(o.Quiet);
+    EXPECT_EQ(o.AppVer, "1.1");
+}
+
+struct BadArgs {
+    std::vector<std::string> args;
+};
+
+class HostOptionsRefused : public ::testing::TestWithParam<BadArgs> {};
+
+TEST_P(HostOptionsRefused, LeavesOptionsAloneAndExplains) {
+    THostOptions o;
+    o.Port = 1234;
+    std::string message;
+    EXPECT_EQ(ParseHostOptions(GetParam().args, o, message), THostCommand::Error);
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(o.Port, 1234);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostOptionsRefused,
+                         ::testing::Values(BadArgs{{"--port"}}, BadArgs{{"--port", "65536"}},
+                                           BadArgs{{"--port", "-1"}}, BadArgs{{"--port", "80x"}},
+                                           BadArgs{{"--usn", "up.1"}}, BadArgs{{"--usn", "-up"}},
+                                           BadArgs{{"--usn", ""}}, BadArgs{{"--max-body", "0"}},
+                                           BadArgs{{"--max-body", "12Q"}}, BadArgs{{"--domain", "a/b"}},
+                                           BadArgs{{"--fetch-timeout", "0"}}, BadArgs{{"--short-answer=1"}},
+                                           BadArgs{{"--bogus"}}, BadArgs{{"extra"}}));
+
+TEST(HostOptions, HelpGivesUsage) {
+    THostOptions o;
+    std::string message;
+    EXPECT_EQ(ParseHostOptions({"--help"}, o, message), THostCommand::Help);
+    EXPECT_NE(message.find("--short-answer"), std::string::npos);
+    EXPECT_NE(message.find("--no-usn"), std::string::npos);
+}
+
+struct SizeCase {
+    std::string text;
+    bool ok;
+    std::size_t bytes;
+};
+
+class ByteSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(ByteSizes, Parse) {
+    std::size_t bytes = 7;
+    EXPECT_EQ(ParseByteSize(GetParam().text, bytes), GetParam().ok) << GetParam().text;
+    EXPECT_EQ(bytes, GetParam().ok ? GetParam().bytes : 7u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ByteSizes,
+                         ::testing::Values(SizeCase{"100", true, 100}, SizeCase{"64k", true, 65536},
+                                           SizeCase{"64K", true, 65536}, SizeCase{"32M", true, 32u << 20},
+                                           SizeCase{"1G", true, 1u << 30}, SizeCase{"", false, 0},
+                                           SizeCase{"k", false, 0}, SizeCase{"0", false, 0},
+                                           SizeCase{"-5", false, 0}, SizeCase{"5 M", false, 0},
+                                           SizeCase{"99999999999999999999", false, 0},
+                                           SizeCase{"18014398509481984G", false, 0}));
+
+TEST(HostOptions, DataFolderFollowsXdgDataHome) {
+    const char* savedXdg = std::getenv("XDG_DATA_HOME");
+    std::string saved = savedXdg ? savedXdg : "";
+    setenv("XDG_DATA_HOME", "/srv/xdg", 1);
+    EXPECT_EQ(DefaultHostDataDir(), std::filesystem::path("/srv/xdg/vornika-host"));
+    unsetenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (home && *home) {
+        EXPECT_EQ(DefaultHostDataDir(), std::filesystem::path(home) / ".local/share/vornika-host");
+    }
+    if (savedXdg) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+}  // namespace
