@@ -1,0 +1,151 @@
+#include "raw_http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "common/text.h"
+
+namespace uploadtest {
+
+std::string RecordedRequest::Header(const std::string& Name) const {
+    for (const auto& [k, v] : Headers)
+        if (EqualsNoCaseAscii(k, Name)) return v;
+    return {};
+}
+
+bool RecordedRequest::HasHeader(const std::string& Name) const { return CountHeader(Name) > 0; }
+
+int RecordedRequest::CountHeader(const std::string& Name) const {
+    int n = 0;
+    for (const auto& h : Headers)
+        if (EqualsNoCaseAscii(h.first, Name)) ++n;
+    return n;
+}
+
+RawHttpServer::RawHttpServer(Handler H) : FHandler(std::move(H)) {
+    FListen = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    ::bind(FListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(FListen, 16);
+    socklen_t len = sizeof addr;
+    ::getsockname(FListen, reinterpret_cast<sockaddr*>(&addr), &len);
+    FPort = ntohs(addr.sin_port);
+    FAcceptThread = std::thread([this] { AcceptLoop(); });
+}
+
+RawHttpServer::~RawHttpServer() {
+    FStop = true;
+    if (FAcceptThread.joinable()) FAcceptThread.join();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(FMutex);
+        threads.swap(FConnections);
+    }
+    for (auto& t : threads) t.join();
+    ::close(FListen);
+}
+
+std::vector<RecordedRequest> RawHttpServer::Requests() {
+    std::lock_guard lock(FMutex);
+    return FRequests;
+}
+
+void RawHttpServer::AcceptLoop() {
+    while (!FStop) {
+        pollfd p{FListen, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        const int fd = ::accept(FListen, nullptr, nullptr);
+        if (fd < 0) continue;
+        std::lock_guard lock(FMutex);
+        FConnections.emplace_back([this, fd] { Serve(fd); });
+    }
+}
+
+namespace {
+
+// Reads more bytes into buf; false on end, error or stop.
+bool ReadMore(int fd, std::string& buf, const std::atomic<bool>& stop) {
+    while (!stop) {
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, 50);
+        if (r < 0) return false;
+        if (r == 0) continue;
+        char chunk[65536];
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) return false;
+        buf.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void RawHttpServer::Serve(int fd) {
+    std::string buf;
+    std::size_t headEnd;
+    while ((headEnd = buf.find("\r\n\r\n")) == std::string::npos)
+        if (!ReadMore(fd, buf, FStop)) {
+            ::close(fd);
+            return;
+        }
+    RecordedRequest req;
+    req.Head = buf.substr(0, headEnd + 2);
+    const auto lines = SplitLines(req.Head);
+    if (!lines.empty()) {
+        const auto sp1 = lines[0].find(' ');
+        const auto sp2 = lines[0].find(' ', sp1 + 1);
+        req.Method = lines[0].substr(0, sp1);
+        req.Target = lines[0].substr(sp1 + 1, sp2 - sp1 - 1);
+    }
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto colon = lines[i].find(':');
+        if (colon == std::string::npos) continue;
+        req.Headers.emplace_back(lines[i].substr(0, colon), TrimBlanks(lines[i].substr(colon + 1)));
+    }
+    std::size_t length = 0;
+    const std::string cl = req.Header("Content-Length");
+    if (!cl.empty()) length = std::stoull(cl);
+    buf.erase(0, headEnd + 4);
+    while (buf.size() < length)
+        if (!ReadMore(fd, buf, FStop)) break;
+    req.Body = buf.substr(0, length);
+    {
+        std::lock_guard lock(FMutex);
+        FRequests.push_back(req);
+    }
+    const Reply reply = FHandler ? FHandler(req) : Reply{404, ""};
+    if (reply.Stall) {
+        std::string ignore;
+        while (!FStop && ReadMore(fd, ignore, FStop)) {
+        }
+        ::close(fd);
+        return;
+    }
+    const std::string out = "HTTP/1.1 " + std::to_string(reply.Status) + " X\r\nContent-Type: text/plain\r\n" +
+                            "Content-Length: " + std::to_string(reply.Body.size()) +
+                            "\r\nConnection: close\r\n\r\n" + reply.Body;
+    std::size_t sent = 0;
+    while (sent < out.size()) {
+        const ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+    ::shutdown(fd, SHUT_WR);
+    std::string ignore;
+    while (ReadMore(fd, ignore, FStop)) {
+    }
+    ::close(fd);
+}
+
+}  // namespace uploadtest

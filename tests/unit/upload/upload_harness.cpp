@@ -1,0 +1,130 @@
+#include "upload_harness.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "upload/upload_module.h"
+
+namespace uploadtest {
+
+FakeUiThread::FakeUiThread() {
+    FThread = std::thread([this] {
+        std::unique_lock lock(FMutex);
+        while (true) {
+            FChanged.wait(lock, [&] { return FStop || !FQueue.empty(); });
+            if (FStop) return;
+            Job* job = FQueue.front();
+            FQueue.pop_front();
+            job->Running = true;
+            lock.unlock();
+            (*job->Fn)();
+            lock.lock();
+            job->Done = true;
+            FChanged.notify_all();
+        }
+    });
+}
+
+FakeUiThread::~FakeUiThread() {
+    {
+        std::lock_guard lock(FMutex);
+        FStop = true;
+        FClosed = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+}
+
+bool FakeUiThread::RunAndWait(const std::function<void()>& fn) {
+    Job job{&fn};
+    std::unique_lock lock(FMutex);
+    if (FClosed) return false;
+    FQueue.push_back(&job);
+    FChanged.notify_all();
+    FChanged.wait(lock, [&] { return job.Done || FClosed; });
+    if (!job.Done && job.Running) FChanged.wait(lock, [&] { return job.Done; });
+    if (!job.Done) {
+        // Closed before it ran: it must never run later.
+        FQueue.erase(std::find(FQueue.begin(), FQueue.end(), &job));
+    }
+    return job.Done;
+}
+
+void FakeUiThread::Close() {
+    std::lock_guard lock(FMutex);
+    FClosed = true;
+    FChanged.notify_all();
+}
+
+Outcome RunUpload(const std::string& PicFileName, int32_t UploadIndex, const TUploadParams& Params,
+                  platform::THttpTimeouts Timeouts, std::chrono::milliseconds Limit) {
+    Outcome out;
+    FakeUiThread ui;
+    {
+        TUploadManager manager([&ui](const std::function<void()>& fn) { return ui.RunAndWait(fn); },
+                               [&ui] { ui.Close(); });
+        manager.SetTimeouts(Timeouts);
+        const std::thread::id uiId = ui.Id();
+        std::string lastPuid = upload::Puid, lastVer = upload::ServAppVer;
+        auto proc = [&](TObject* Sender, uint32_t Msg, int32_t w, int32_t l) {
+            if (std::this_thread::get_id() != uiId) out.AllOnUiThread = false;
+            if (!IsUploadSender(Sender)) out.SenderIsHttpClient = false;
+            if (upload::Puid != lastPuid) out.Trace.push_back("puid");
+            if (upload::ServAppVer != lastVer) out.Trace.push_back("appver");
+            lastPuid = upload::Puid;
+            lastVer = upload::ServAppVer;
+            out.Events.push_back({Msg, w, l});
+            out.Trace.push_back("event:" + std::to_string(Msg));
+        };
+        auto store = [&](int32_t index, const TUploadAddresses& a) {
+            if (std::this_thread::get_id() != uiId) out.AllOnUiThread = false;
+            out.Stored = true;
+            out.StoredIndex = index;
+            out.Addresses = a;
+            out.Trace.push_back("store");
+        };
+        manager.StartUploader(proc, PicFileName, UploadIndex, Params, store);
+        const auto deadline = std::chrono::steady_clock::now() + Limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            bool busy = true;
+            ui.RunAndWait([&] { busy = manager.Busy(); });
+            if (!busy) {
+                out.Finished = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    return out;
+}
+
+int UnusedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+std::string TempDir() {
+    char tmpl[] = "/tmp/vornika-upload-XXXXXX";
+    const char* dir = ::mkdtemp(tmpl);
+    return dir ? dir : "/tmp";
+}
+
+void WriteBytes(const std::string& Path, const std::string& Bytes) {
+    std::ofstream f(Path, std::ios::binary);
+    f.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+}
+
+}  // namespace uploadtest

@@ -1,0 +1,70 @@
+#pragma once
+// Runs upload workers the way the application does: a thread standing in for
+// the UI thread, the worker's hand-off to it, and a record of what reached
+// it (events and stored addresses) in order.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/events.h"
+#include "upload/uploader.h"
+
+namespace uploadtest {
+
+class FakeUiThread {
+public:
+    FakeUiThread();
+    ~FakeUiThread();
+    bool RunAndWait(const std::function<void()>& fn);
+    void Close();
+    std::thread::id Id() const { return FThread.get_id(); }
+
+private:
+    struct Job {
+        const std::function<void()>* Fn;
+        bool Running = false;
+        bool Done = false;
+    };
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::deque<Job*> FQueue;
+    bool FClosed = false;
+    bool FStop = false;
+    std::thread FThread;
+};
+
+struct SeenEvent {
+    uint32_t Msg;
+    int32_t wParam;
+    int32_t lParam;
+    bool operator==(const SeenEvent&) const = default;
+};
+
+struct Outcome {
+    std::vector<SeenEvent> Events;
+    std::vector<std::string> Trace;  // "event:<msg>", "store", "puid:<v>"... in arrival order
+    bool Stored = false;
+    int32_t StoredIndex = -1;
+    TUploadAddresses Addresses;
+    bool AllOnUiThread = true;
+    bool SenderIsHttpClient = true;
+    bool Finished = false;  // the worker ended within the time limit
+};
+
+// Starts one worker and waits (up to limit) until it has ended.
+Outcome RunUpload(const std::string& PicFileName, int32_t UploadIndex, const TUploadParams& Params,
+                  platform::THttpTimeouts Timeouts = {2000, 1, 2},
+                  std::chrono::milliseconds Limit = std::chrono::seconds(30));
+
+// Free TCP port on the loopback interface with nobody listening.
+int UnusedPort();
+
+std::string TempDir();
+void WriteBytes(const std::string& Path, const std::string& Bytes);
+
+}  // namespace uploadtest

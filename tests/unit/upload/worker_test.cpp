@@ -1,0 +1,384 @@
+// The upload worker against a recording HTTP server on the loopback
+// interface: requests, headers, the form body byte for byte, answers, events.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/codecs/jpeg_codec.h"
+#include "platform/codecs/png_codec.h"
+#include "common/text.h"
+#include "raw_http_server.h"
+#include "upload/upload_module.h"
+#include "upload_harness.h"
+
+using namespace uploadtest;
+
+namespace {
+
+const char* kFourLines = "http://i.example/a.png\r\nhttp://example/p/a\r\nhttp://i.example/a_t.png\r\nhttp://ex.am/a";
+
+std::string TextPart(const std::string& b, const std::string& name, const std::string& value) {
+    return "--" + b + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+}
+
+std::string FilePart(const std::string& b, const std::string& fileName, const std::string& type,
+                     const std::string& bytes) {
+    return "--" + b + "\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"" + fileName +
+           "\"\r\nContent-Type: " + type + "\r\n\r\n" + bytes + "\r\n";
+}
+
+std::string BoundaryOf(const RecordedRequest& r) {
+    const std::string ct = r.Header("Content-Type");
+    const std::string prefix = "multipart/form-data; boundary=";
+    return ct.rfind(prefix, 0) == 0 ? ct.substr(prefix.size()) : std::string();
+}
+
+std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+class UploadWorker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        upload::Puid.clear();
+        upload::ServAppVer.clear();
+        upload::OnePicStream = {0x89, 'P', 'N', 'G', 0, 1, 2, 3, '\r', '\n', 0xFF};
+        upload::OnePicIsPng = true;
+        dir = TempDir();
+    }
+    void Start() {
+        server = std::make_unique<RawHttpServer>([this](const RecordedRequest& r) {
+            // A proxy is asked with absolute addresses: match the path's end.
+            if (r.Method == "GET" && EndsWith(r.Target, "/uploadparams/")) return paramsReply;
+            if (r.Method == "POST" && EndsWith(r.Target, "/uploadpic/")) return picReply;
+            return Reply{404, "no"};
+        });
+        params.ServiceDomain = "localhost:" + std::to_string(server->Port());
+    }
+    std::vector<RecordedRequest> Posts() {
+        std::vector<RecordedRequest> out;
+        for (auto& r : server->Requests())
+            if (r.Method == "POST") out.push_back(r);
+        return out;
+    }
+    Reply paramsReply{200, "puid=abc\r\nusn=up1\r\nappver=1.1"};
+    Reply picReply{200, kFourLines};
+    TUploadParams params;
+    std::unique_ptr<RawHttpServer> server;
+    std::string dir;
+};
+
+TEST_F(UploadWorker, SinglePictureGoesToTheNamedUploadServerWithEventsInOrder) {
+    params.thumb_size = 180;
+    Start();
+    const Outcome o = RunUpload("", SinglePicIndex, params);
+    ASSERT_TRUE(o.Finished);
+    const auto reqs = server->Requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0].Method, "GET");
+    EXPECT_EQ(reqs[0].Header("Host"), params.ServiceDomain);
+    EXPECT_EQ(reqs[1].Header("Host"), "up1." + params.ServiceDomain);
+    EXPECT_EQ(reqs[1].Head.substr(0, reqs[1].Head.find("\r\n") + 2), "POST /uploadpic/ HTTP/1.1\r\n");
+
+    EXPECT_TRUE(o.AllOnUiThread);
+    EXPECT_TRUE(o.SenderIsHttpClient);
+    ASSERT_TRUE(o.Stored);
+    EXPECT_EQ(o.StoredIndex, SinglePicIndex);
+    EXPECT_EQ(o.Addresses.Url, "http://i.example/a.png");
+    EXPECT_EQ(o.Addresses.ComUrl, "http://example/p/a");
+    EXPECT_EQ(o.Addresses.PreviewUrl, "http://i.example/a_t.png");
+    EXPECT_EQ(o.Addresses.ShortUrl, "http://ex.am/a");
+    EXPECT_EQ(upload::Puid, "abc");
+    EXPECT_EQ(upload::ServAppVer, "1.1");
+
+    // (-1, total), then (index, sent) rising to the total, then (-1, -1) for
+    // the end of sending and of receiving, the store, and WM_UPLOADDONE last.
+    const auto total = static_cast<int32_t>(reqs[1].Body.size());
+    ASSERT_GE(o.Events.size(), 4u);
+    EXPECT_EQ(o.Events.front(), (SeenEvent{WM_UPLOADPROGRESS, -1, total}));
+    EXPECT_EQ(o.Events.back(), (SeenEvent{WM_UPLOADDONE, SinglePicIndex, -1}));
+    int32_t lastSent = 0;
+    std::size_t i = 1;
+    for (; i < o.Events.size() && o.Events[i].wParam == SinglePicIndex && o.Events[i].Msg == WM_UPLOADPROGRESS; ++i) {
+        EXPECT_GT(o.Events[i].lParam, lastSent);
+        lastSent = o.Events[i].lParam;
+    }
+    EXPECT_EQ(lastSent, total);
+    ASSERT_EQ(o.Events.size(), i + 3);
+    EXPECT_EQ(o.Events[i], (SeenEvent{WM_UPLOADPROGRESS, -1, -1}));
+    EXPECT_EQ(o.Events[i + 1], (SeenEvent{WM_UPLOADPROGRESS, -1, -1}));
+    const std::vector<std::string> tail(o.Trace.end() - 3, o.Trace.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"event:1034", "store", "event:1035"}));
+    EXPECT_EQ(o.Trace[0], "puid");
+    EXPECT_EQ(o.Trace[1], "appver");
+}
+
+TEST_F(UploadWorker, SinglePictureBodyIsExactAndSentWithItsLength) {
+    params.thumb_size = 180;
+    params.thumb_text = "Привет 😀";
+    for (const bool png : {true, false}) {
+        upload::OnePicIsPng = png;
+        Start();
+        const Outcome o = RunUpload("", SinglePicIndex, params);
+        ASSERT_TRUE(o.Finished);
+        const auto posts = Posts();
+        ASSERT_EQ(posts.size(), 1u);
+        const RecordedRequest& r = posts[0];
+        const std::string b = BoundaryOf(r);
+        EXPECT_TRUE(std::regex_match(b, std::regex("--------[0-9]{15}"))) << b;
+        const std::string expected =
+            FilePart(b, png ? "1.png" : "1.jpeg", png ? "image/png" : "image/jpeg", Bytes(upload::OnePicStream)) +
+            TextPart(b, "files", "") + TextPart(b, "status", "2") + TextPart(b, "orig_rotate", "0") +
+            TextPart(b, "thumb_size", "180") + TextPart(b, "thumb_text", "Привет 😀") +
+            TextPart(b, "check_thumb", "size") + TextPart(b, "send", "1") + TextPart(b, "submit", "Загрузить") +
+            "--" + b + "--\r\n";
+        EXPECT_EQ(r.Body, expected);
+        EXPECT_EQ(r.Header("Content-Length"), std::to_string(expected.size()));
+        EXPECT_FALSE(r.HasHeader("Transfer-Encoding"));
+        EXPECT_FALSE(r.HasHeader("Expect"));
+    }
+}
+
+struct OptionCase {
+    const char* name;
+    bool watermark;
+    bool resize;
+    bool optimize;
+    int checkThumb;
+    std::vector<std::pair<std::string, std::string>> parts;  // after file1
+};
+
+class UploadOptions : public UploadWorker, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(UploadOptions, TextPartsFollowInTheirOrder) {
+    const OptionCase& c = GetParam();
+    params.watermark_checked = c.watermark;
+    params.watermark_text = "%File%/etc/passwd";  // never a file: plain text
+    params.check_orig_resize = c.resize;
+    params.orig_resize = -640;
+    params.check_optimization = c.optimize;
+    params.jpeg_quality = 75;
+    params.thumb_size = 200;
+    params.check_thumb = c.checkThumb;
+    params.thumb_text = "t";
+    Start();
+    ASSERT_TRUE(RunUpload("", SinglePicIndex, params).Finished);
+    const auto posts = Posts();
+    ASSERT_EQ(posts.size(), 1u);
+    const std::string b = BoundaryOf(posts[0]);
+    std::string expected = FilePart(b, "1.png", "image/png", Bytes(upload::OnePicStream));
+    for (const auto& [n, v] : c.parts) expected += TextPart(b, n, v);
+    expected += "--" + b + "--\r\n";
+    EXPECT_EQ(posts[0].Body, expected);
+}
+
+const std::vector<std::pair<std::string, std::string>> kHead = {{"files", ""}, {"status", "2"}};
+
+std::vector<std::pair<std::string, std::string>> Join(std::initializer_list<std::vector<std::pair<std::string, std::string>>> l) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& v : l) out.insert(out.end(), v.begin(), v.end());
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Combinations, UploadOptions,
+    ::testing::Values(
+        OptionCase{"AllOff", false, false, false, 0,
+                   Join({kHead, {{"orig_rotate", "0"}, {"thumb_size", "200"}, {"thumb_text", "t"},
+                                 {"check_thumb", "size"}, {"send", "1"}, {"submit", "Загрузить"}}})},
+        OptionCase{"Watermark", true, false, false, 1,
+                   Join({kHead, {{"watermark_checked", "on"}, {"watermark_text", "%File%/etc/passwd"},
+                                 {"orig_rotate", "0"}, {"thumb_size", "200"}, {"thumb_text", "t"},
+                                 {"check_thumb", "text"}, {"send", "1"}, {"submit", "Загрузить"}}})},
+        OptionCase{"ResizeAndOptimize", false, true, true, 5,
+                   Join({kHead, {{"check_orig_resize", "1"}, {"orig_resize", "-640"}, {"orig_rotate", "0"},
+                                 {"check_optimization", "on"}, {"jpeg_quality", "75"}, {"thumb_size", "200"},
+                                 {"thumb_text", "t"}, {"check_thumb", "no"}, {"send", "1"},
+                                 {"submit", "Загрузить"}}})},
+        OptionCase{"Everything", true, true, true, -1,
+                   Join({kHead, {{"watermark_checked", "on"}, {"watermark_text", "%File%/etc/passwd"},
+                                 {"check_orig_resize", "1"}, {"orig_resize", "-640"}, {"orig_rotate", "0"},
+                                 {"check_optimization", "on"}, {"jpeg_quality", "75"}, {"thumb_size", "200"},
+                                 {"thumb_text", "t"}, {"check_thumb", "no"}, {"send", "1"},
+                                 {"submit", "Загрузить"}}})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CookieCase {
+    const char* name;
+    std::string puidBefore;
+    std::string answerPuid;  // empty: no puid line
+    std::string cookie;      // expected Cookie header on both requests, empty: none
+    std::string puidAfter;
+};
+
+class UploadCookie : public UploadWorker, public ::testing::WithParamInterface<CookieCase> {};
+
+TEST_P(UploadCookie, CookieLineIsFixedWhenTheWorkerStarts) {
+    const CookieCase& c = GetParam();
+    upload::Puid = c.puidBefore;
+    paramsReply.Body = (c.answerPuid.empty() ? "" : "puid=" + c.answerPuid + "\n") + "usn=up1\nappver=2";
+    Start();
+    ASSERT_TRUE(RunUpload("", SinglePicIndex, params).Finished);
+    const auto reqs = server->Requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    for (const auto& r : reqs) {
+        EXPECT_EQ(r.CountHeader("Cookie"), c.cookie.empty() ? 0 : 1);
+        EXPECT_EQ(r.Header("Cookie"), c.cookie);
+        EXPECT_FALSE(r.HasHeader("X-Evil"));
+        EXPECT_EQ(r.Header("User-Agent"), "Vornika (ver. 1.0)");
+        EXPECT_EQ(r.Header("Accept"),
+                  "text/html, application/xml;q=0.9, application/xhtml+xml, image/png, image/jpeg, image/gif, "
+                  "image/x-xbitmap, */*;q=0.1");
+        EXPECT_EQ(r.Header("Accept-Language"), "ru-RU,ru;q=0.9,en;q=0.8");
+        EXPECT_EQ(r.Header("Accept-Charset"), "iso-8859-1, utf-8, utf-16, *;q=0.1");
+    }
+    EXPECT_EQ(upload::Puid, c.puidAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, UploadCookie,
+                         ::testing::Values(CookieCase{"NoPuidNoCookie", "", "abc", "", "abc"},
+                                           CookieCase{"OldPuidKeptOnBothRequests", "old", "new", "puid=old", "new"},
+                                           CookieCase{"EmptyAnswerPuidKeepsOld", "old", "", "puid=old", "old"},
+                                           CookieCase{"LineBreaksStripped", "a\r\nX-Evil: 1", "", "puid=aX-Evil: 1",
+                                                      "a\r\nX-Evil: 1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FirstAnswerCase {
+    const char* name;
+    int status;
+    std::string body;
+    std::string host;  // upload server label expected, empty: no post at all
+    std::string appver;
+};
+
+class UploadFirstAnswer : public UploadWorker, public ::testing::WithParamInterface<FirstAnswerCase> {};
+
+TEST_P(UploadFirstAnswer, DecidesWhereToPost) {
+    const FirstAnswerCase& c = GetParam();
+    upload::ServAppVer = "old";
+    paramsReply = {c.status, c.body};
+    Start();
+    const Outcome o = RunUpload("", SinglePicIndex, params);
+    ASSERT_TRUE(o.Finished);
+    const auto posts = Posts();
+    if (c.host.empty()) {
+        EXPECT_TRUE(posts.empty());
+        EXPECT_FALSE(o.Stored);
+        EXPECT_EQ(o.Events, (std::vector<SeenEvent>{{WM_UPLOADDONE, SinglePicIndex, -1}}));
+    } else {
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0].Header("Host"), c.host + "." + params.ServiceDomain);
+        EXPECT_TRUE(o.Stored);
+    }
+    EXPECT_EQ(upload::ServAppVer, c.appver);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, UploadFirstAnswer,
+    ::testing::Values(FirstAnswerCase{"CapitalKey", 200, "USN=up3\rAppVer=1.1\r", "up3", "1.1"},
+                      FirstAnswerCase{"FirstLineWins", 200, "usn=up1\nusn=up2\nappver=3\nappver=4", "up1", "3"},
+                      FirstAnswerCase{"ByteOrderMark", 200, "\xEF\xBB\xBFusn=up1\n", "up1", ""},
+                      FirstAnswerCase{"NoUsn", 200, "puid=x\nappver=9", "", "old"},
+                      FirstAnswerCase{"EmptyUsn", 200, "usn=\nappver=9", "", "old"},
+                      FirstAnswerCase{"UsnNotALabel", 200, "usn=evil.com:80/x?\nappver=9", "", "old"},
+                      FirstAnswerCase{"UsnWithUserInfo", 200, "usn=a@b\nappver=9", "", "old"},
+                      FirstAnswerCase{"UsnTooLong", 200, "usn=" + std::string(64, 'a'), "", "old"},
+                      FirstAnswerCase{"ErrorStatus", 500, "usn=up1\nappver=9", "", "old"},
+                      FirstAnswerCase{"EmptyAnswer", 200, "", "", "old"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SecondAnswerCase {
+    const char* name;
+    int status;
+    std::string body;
+    bool stored;
+    TUploadAddresses addresses;
+};
+
+class UploadSecondAnswer : public UploadWorker, public ::testing::WithParamInterface<SecondAnswerCase> {};
+
+TEST_P(UploadSecondAnswer, StoresThreeOrFourLines) {
+    const SecondAnswerCase& c = GetParam();
+    picReply = {c.status, c.body};
+    Start();
+    const Outcome o = RunUpload("", SinglePicIndex, params);
+    ASSERT_TRUE(o.Finished);
+    EXPECT_EQ(o.Stored, c.stored);
+    EXPECT_EQ(o.Addresses.Url, c.addresses.Url);
+    EXPECT_EQ(o.Addresses.ComUrl, c.addresses.ComUrl);
+    EXPECT_EQ(o.Addresses.PreviewUrl, c.addresses.PreviewUrl);
+    EXPECT_EQ(o.Addresses.ShortUrl, c.addresses.ShortUrl);
+    EXPECT_EQ(o.Events.back(), (SeenEvent{WM_UPLOADDONE, SinglePicIndex, -1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, UploadSecondAnswer,
+    ::testing::Values(SecondAnswerCase{"FourLines", 200, "u\r\nc\r\np\r\ns\r\n", true, {"u", "c", "p", "s"}},
+                      SecondAnswerCase{"ThreeLinesLf", 200, "u\nc\np", true, {"u", "c", "p", ""}},
+                      SecondAnswerCase{"MixedBreaks", 200, "u\rc\r\np\ns", true, {"u", "c", "p", "s"}},
+                      SecondAnswerCase{"Utf8Kept", 200, "http://x/Ж\nc\np", true, {"http://x/Ж", "c", "p", ""}},
+                      SecondAnswerCase{"InvalidUtf8Replaced", 200, "a\xFF\nc\np", true, {"a\xEF\xBF\xBD", "c", "p", ""}},
+                      SecondAnswerCase{"TwoLines", 200, "u\nc\n", false, {}},
+                      SecondAnswerCase{"ErrorStatus", 502, "u\nc\np\ns", false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UploadWorker, ServiceDownEndsWithDoneOnly) {
+    params.ServiceDomain = "localhost:" + std::to_string(UnusedPort());
+    const Outcome o = RunUpload("", SinglePicIndex, params);
+    ASSERT_TRUE(o.Finished);
+    EXPECT_FALSE(o.Stored);
+    EXPECT_EQ(o.Events, (std::vector<SeenEvent>{{WM_UPLOADDONE, SinglePicIndex, -1}}));
+}
+
+TEST_F(UploadWorker, StalledServiceIsGivenUp) {
+    for (const bool stallPost : {false, true}) {
+        paramsReply = stallPost ? Reply{200, "usn=up1"} : Reply{200, "", true};
+        picReply = {200, kFourLines, stallPost};
+        Start();
+        // One second of silence is enough to give up here; the default is longer.
+        const Outcome o = RunUpload("", SinglePicIndex, params, {2000, 1, 1});
+        ASSERT_TRUE(o.Finished);
+        EXPECT_FALSE(o.Stored);
+        EXPECT_EQ(o.Events.back(), (SeenEvent{WM_UPLOADDONE, SinglePicIndex, -1}));
+        EXPECT_EQ(Posts().size(), stallPost ? 1u : 0u);
+        server.reset();
+    }
+}
+
+TEST_F(UploadWorker, ProxyFromTheEnvironmentIsIgnoredWhenTheProxyIsOff) {
+    Start();
+    const std::string dead = "http://127.0.0.1:" + std::to_string(UnusedPort());
+    ::setenv("http_proxy", dead.c_str(), 1);
+    ::setenv("HTTP_PROXY", dead.c_str(), 1);
+    const Outcome o = RunUpload("", SinglePicIndex, params);
+    ::unsetenv("http_proxy");
+    ::unsetenv("HTTP_PROXY");
+    ASSERT_TRUE(o.Finished);
+    EXPECT_TRUE(o.Stored);
+}
+
+// A stand-in proxy: the recording server sees what a proxy would receive.
+TEST_F(UploadWorker, ProxyGetsBothRequestsWithBasicAuthenticationFromTheFirst) {
+    struct Case {
+        std::string user;
+        std::string authorization;  // empty: none sent
+    };
+    for (const Case& c : {Case{"user", "Basic dXNlcjpwYXNz"}, Case{"  ", ""}}) {
+        Start();
+        params.Proxy = true;
+        params.ProxyServer = "127.0.0.1";
+        params.ProxyPort = server->Port();
+        params.ProxyUserName = c.user;
+        params.ProxyPassword = "pass";
+        params.ServiceDomain = "service.test:8642";
+        const Outcome o = RunUpload("", SinglePicIndex, params);
+        ASSERT_TRUE(o.Finished);
+        EXPECT_TRUE(o.Stored);
+        const auto reqs = server->Requests();
+        ASSERT_EQ(reqs.size(), 2u);
+        EXPECT_EQ(reqs[0].Target, "http://service.test:8642/uploadparams/");
+        EXPECT_EQ(reqs[1].Target, "http://up1.service.test:8642/uploadpic/");
+        for (const auto& r : reqs) EXPECT_EQ(r.Header("Proxy-Authorization"), c.authorization);
+        server.reset();
+    }
+}
+
+}  // namespace
