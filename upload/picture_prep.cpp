@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "common/text.h"
@@ -86,14 +87,22 @@ TShrinkResult ShrinkJpeg(std::vector<uint8_t>& Stream, int32_t MaxWidth, int32_t
 
 bool ReadWholeFile(const std::string& FileName, std::vector<uint8_t>& Bytes) {
     Bytes.clear();
-    std::ifstream in(FileName, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    in.seekg(0, std::ios::beg);
-    Bytes.resize(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(Bytes.data()), size)) {
+    // Only regular files: a folder or a device has no size to read.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(FileName), ec)) return false;
+    try {
+        std::ifstream in(FileName, std::ios::binary);
+        if (!in) return false;
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (size < 0) return false;
+        in.seekg(0, std::ios::beg);
+        Bytes.resize(static_cast<std::size_t>(size));
+        if (size > 0 && !in.read(reinterpret_cast<char*>(Bytes.data()), size)) {
+            Bytes.clear();
+            return false;
+        }
+    } catch (const std::exception&) {
         Bytes.clear();
         return false;
     }
