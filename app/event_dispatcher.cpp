@@ -1,6 +1,7 @@
 // MainEventProc: the one callback of the windows, the overlay and the upload
 // workers. It tells the senders apart by their type.
 #include "app/main_form.h"
+#include "platform/desktop.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
 
@@ -66,4 +67,8 @@ void TFMain::WindowEvent(TPopupWnd& Window, uint32_t Msg, int32_t wParam) {
         default:
             return;
     }
+}
+
+bool TFMain::IsOverlay(TObject* /*Sender*/) {
+    return false;  // replaced by a type test once the overlay lands
 }

@@ -44,7 +44,6 @@ void TFMain::FormCreate(const std::vector<std::string>& args) {
     TrayIcon->SetHint("Vornika");
     TrayIcon->OnClick = [this](const platform::KeyModifiers& held) { TrayIconClick(held); };
     InitTrayMenu();
-    TrayIcon->Show();
 
     TimerScrShot = platform::CreateOneShotTimer();
     TimerScrShot->OnTimer = [this] { TimerScrShotTimer(); };
@@ -76,6 +75,9 @@ void TFMain::FormCreate(const std::vector<std::string>& args) {
 
     const std::string first = args.empty() ? std::string() : LowerAscii(args.front());
     if (first != "/hide" && Settings->ReadSettingsItemBool("Form", "ShowFormStart", true)) BuildWindow(pwMain, true);
+
+    // Shown last, so that a docked icon means the program is fully up.
+    TrayIcon->Show();
 }
 
 void TFMain::UpdateAutoStart() {

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -17,7 +18,9 @@ namespace {
 
 class UnixSocketInstance final : public ISingleInstance {
 public:
-    explicit UnixSocketInstance(const std::string& name) : FName(name + "-" + std::to_string(getuid())) {}
+    // One copy per user and X session, as a session-local lock would be: the
+    // display a client is about to connect to names its session.
+    explicit UnixSocketInstance(const std::string& name) : FName(name + "-" + std::to_string(getuid()) + "-" + SessionName()) {}
     ~UnixSocketInstance() override {
         FNotifier.reset();
         if (FFd >= 0) close(FFd);
@@ -42,6 +45,14 @@ public:
     }
 
 private:
+    static std::string SessionName() {
+        const char* display = std::getenv("DISPLAY");
+        std::string name = display ? display : "";
+        // ":0" and ":0.0" are the same session.
+        if (auto dot = name.rfind('.'); dot != std::string::npos && dot > name.rfind(':')) name.resize(dot);
+        return name;
+    }
+
     socklen_t Address(sockaddr_un& addr) const {
         addr.sun_family = AF_UNIX;
         addr.sun_path[0] = '\0';  // abstract namespace: no file to clean up

@@ -166,6 +166,20 @@ Rect XSession::Geometry(xcb_window_t w) const {
     return r;
 }
 
+std::vector<xcb_window_t> XSession::PopupWindows() const {
+    std::vector<xcb_window_t> found;
+    auto tree = Own(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, FRoot), nullptr));
+    if (!tree) return found;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        auto attrs = Own(xcb_get_window_attributes_reply(
+            FConnection, xcb_get_window_attributes(FConnection, children[i]), nullptr));
+        if (attrs && attrs->override_redirect && attrs->map_state == XCB_MAP_STATE_VIEWABLE)
+            found.push_back(children[i]);
+    }
+    return found;
+}
+
 std::vector<xcb_window_t> XSession::TrayIcons() const {
     std::vector<xcb_window_t> icons;
     auto owner = Own(xcb_get_selection_owner_reply(
@@ -177,15 +191,15 @@ std::vector<xcb_window_t> XSession::TrayIcons() const {
         if (!tree) return;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            if (!Property(children[i], "_XEMBED_INFO").empty() ||
-                Property(children[i], "WM_CLASS").find("vornika") != std::string::npos)
+            // Our own icons only: the tray host has embedded windows of its own.
+            if (Property(children[i], "WM_CLASS").find("vornika") != std::string::npos && IsViewable(children[i]))
                 icons.push_back(children[i]);
             if (depth < 4) walk(children[i], depth + 1);
         }
     };
     auto tree = Own(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, owner->owner), nullptr));
     walk(tree ? tree->parent : owner->owner, 0);
-    walk(owner->owner, 0);
+    if (icons.empty()) walk(owner->owner, 0);
     return icons;
 }
 

@@ -47,7 +47,9 @@ public:
     Rect Geometry(xcb_window_t w) const;
     std::string Property(xcb_window_t w, const std::string& atom) const;  // a STRING/UTF8 property
     xcb_atom_t Atom(const std::string& name) const;
-    // The tray host's window holding the docked icons, if any icon is embedded.
+    // Viewable override-redirect top-level windows (menus, the overlay).
+    std::vector<xcb_window_t> PopupWindows() const;
+    // The program's icons docked in the tray host (viewable, WM_CLASS vornika).
     std::vector<xcb_window_t> TrayIcons() const;
 
     // Root window pixels (0x00RRGGBB) of a rectangle.

@@ -25,6 +25,28 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(x.ok()) << "Xvfb did not start"; }
 
+    // Opens the tray menu with a right click and waits until it is on screen.
+    void OpenTrayMenu() {
+        ASSERT_TRUE(WaitUntil([&] { return x.PopupWindows().empty(); }, 5s)) << "a menu is still open";
+        bool opened = false;
+        // The icon may still be settling into the tray: enter it afresh and
+        // click again if the first click came too early.
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            // The tray re-lays out its panel as icons dock: read the place afresh.
+            const testsupport::Rect icon = x.Geometry(x.TrayIcons().front());
+            x.MovePointer(icon.x - 50, icon.y + 100);
+            std::this_thread::sleep_for(100ms);
+            x.MovePointer(icon.x + icon.width / 2, icon.y + icon.height / 2);
+            std::this_thread::sleep_for(100ms);
+            x.Button(3, true);
+            x.Button(3, false);
+            opened = WaitUntil([&] { return !x.PopupWindows().empty(); }, 2s);
+        }
+        ASSERT_TRUE(opened) << "the tray menu did not open";
+        // The menu takes the keyboard right after it maps.
+        std::this_thread::sleep_for(100ms);
+    }
+
     bool TrayIconDocked() {
         return WaitUntil([&] { return !x.TrayIcons().empty(); }, 5s);
     }
@@ -70,10 +92,8 @@ TEST_F(FoundationTest, SecondCopyEndsAtOnceWithStatusZeroAndTheFirstKeepsRunning
 TEST_F(FoundationTest, ExitFromTheTrayMenuEndsWithStatusZero) {
     app.Start({"/hide"});
     ASSERT_TRUE(TrayIconDocked());
-    const testsupport::Rect icon = x.Geometry(x.TrayIcons().front());
-    x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2, 3);
+    OpenTrayMenu();
     // "Выход" is the last entry: Up from the top wraps to it.
-    std::this_thread::sleep_for(300ms);
     x.Tap("Up");
     x.Tap("Return");
     EXPECT_EQ(app.process().Wait(5s), 0) << app.StderrText();
@@ -87,7 +107,11 @@ TEST_F(FoundationTest, PrintScreenIsGrabbedWhileTheProgramRuns) {
     x.Sync();
     app.Start({"/hide"});
     ASSERT_TRUE(TrayIconDocked());
-    EXPECT_FALSE(TestClientCanGrabPrint());
+    EXPECT_TRUE(WaitUntil([&] {
+        const bool allowed = TestClientCanGrabPrint();
+        if (allowed) xcb_ungrab_key(x.connection(), XCB_GRAB_ANY, x.root(), XCB_MOD_MASK_ANY);
+        return !allowed;
+    }, 5s));
     // Once the program has ended its grabs are gone.
     EXPECT_EQ(app.Stop(), 0);
     EXPECT_TRUE(TestClientCanGrabPrint());
@@ -154,17 +178,15 @@ TEST_F(FoundationTest, MenuCommandsOpenTheServicePages) {
     app.WriteIni("[Service]\nDomain=pictures.example:9000\n[Upload]\npuid=abc123\n");
     app.Start({"/hide"});
     ASSERT_TRUE(TrayIconDocked());
-    const testsupport::Rect icon = x.Geometry(x.TrayIcons().front());
     auto chooseFromBottom = [&](int upPresses) {
-        x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2, 3);
-        std::this_thread::sleep_for(300ms);
+        OpenTrayMenu();
         for (int i = 0; i < upPresses; ++i) x.Tap("Up");
         x.Tap("Return");
     };
     chooseFromBottom(2);  // "О программе"
     ASSERT_TRUE(WaitUntil([&] { return app.OpenedUrls().size() == 1; }, 5s));
     chooseFromBottom(4);  // "Загруженные изображения"
-    ASSERT_TRUE(WaitUntil([&] { return app.OpenedUrls().size() == 2; }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return app.OpenedUrls().size() == 2; }, 5s)) << testing::PrintToString(app.OpenedUrls());
     EXPECT_EQ(app.OpenedUrls(), (std::vector<std::string>{"http://pictures.example:9000/screenshot",
                                                           "http://pictures.example:9000/my/abc123"}));
     EXPECT_EQ(app.Stop(), 0);
