@@ -1,0 +1,31 @@
+#pragma once
+// The few desktop services the overlay uses, gathered so that a test can
+// stand in for the desktop; the program uses RealCaptureDesktop.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/image.h"
+#include "platform/overlay_window.h"
+#include "platform/screen_grabber.h"
+
+namespace capture {
+
+struct TCaptureDesktop {
+    // The primary screen's area in root coordinates.
+    std::function<platform::ScreenRect()> primaryScreen;
+    // The screen's pixels of an area (root coordinates).
+    std::function<bool(const platform::ScreenRect&, Image&)> grab;
+    // The active window's outer frame (root coordinates), if any.
+    std::function<std::optional<platform::ScreenRect>()> activeWindowFrame;
+    std::function<std::unique_ptr<platform::IOverlayWindow>()> createOverlayWindow;
+    // Runs a task later from the event loop.
+    std::function<void(std::function<void()>)> post;
+    // Writes the result file; false when it could not be written whole.
+    std::function<bool(const Image&, const std::string&)> writePng;
+};
+
+TCaptureDesktop RealCaptureDesktop();
+
+}  // namespace capture

@@ -1,0 +1,182 @@
+#include "capture/selection_overlay.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+using capture::TPoint;
+
+namespace {
+
+// Larger results cannot be real screens or windows; refusing them keeps a
+// bogus window size from exhausting memory.
+constexpr int kMaxResultSide = 1 << 15;
+
+}  // namespace
+
+TMainWindow* TMainWindow::Create(TEventProc vOnEvent, TScrShotOptions ScrShotOptions) {
+    return Create(std::move(vOnEvent), ScrShotOptions, capture::RealCaptureDesktop());
+}
+
+TMainWindow* TMainWindow::Create(TEventProc vOnEvent, TScrShotOptions ScrShotOptions,
+                                 capture::TCaptureDesktop Desktop) {
+    std::shared_ptr<TMainWindow> self(new TMainWindow(std::move(vOnEvent), ScrShotOptions, std::move(Desktop)));
+    TMainWindow* raw = self.get();
+    raw->FSelf = self;
+    raw->Start();
+    // Without an event loop to hold the report the object ends here; the
+    // caller then learns that no overlay runs.
+    return self.use_count() > 1 ? raw : nullptr;
+}
+
+TMainWindow::TMainWindow(TEventProc vOnEvent, TScrShotOptions ScrShotOptions, capture::TCaptureDesktop Desktop)
+    : FScrShotOptions(ScrShotOptions), OnEvent(std::move(vOnEvent)), FDesktop(std::move(Desktop)) {}
+
+TMainWindow::~TMainWindow() = default;
+
+void TMainWindow::Start() {
+    capture::ScrShotResultWidth = 0;
+    capture::ScrShotResultHeight = 0;
+    FScreen = FDesktop.primaryScreen();
+    DCSize = {FScreen.width, FScreen.height};
+
+    // Fit the loupe into half the screen; the lowered counts are kept.
+    FLoupe = capture::FitLoupe(DCSize.X, DCSize.Y, capture::UseZoom, capture::ZoomScale, capture::ZoomCountX,
+                               capture::ZoomCountY);
+    if (FLoupe.visible) {
+        capture::ZoomCountX = FLoupe.countX;
+        capture::ZoomCountY = FLoupe.countY;
+    }
+
+    // The screen is copied once, before any window of ours exists.
+    if (FScreen.empty() || !FDesktop.grab(FScreen, FPicture) || FPicture.width != DCSize.X ||
+        FPicture.height != DCSize.Y) {
+        Close();
+        return;
+    }
+
+    if (FScrShotOptions != 0) {
+        if (FScrShotOptions & ssoActiveWindow) {
+            if (auto frame = FDesktop.activeWindowFrame(); frame && !frame->empty()) {
+                const int left = frame->x - FScreen.x, top = frame->y - FScreen.y;
+                Point1 = {left, top};
+                Point2 = {left + frame->width - 1, top + frame->height - 1};
+            }
+        }
+        FinishSelection();
+        Close();
+        return;
+    }
+    if (!StartSelection()) Close();
+}
+
+bool TMainWindow::StartSelection() {
+    FWindow = FDesktop.createOverlayWindow ? FDesktop.createOverlayWindow() : nullptr;
+    if (!FWindow) return false;
+    FFrame = std::make_unique<capture::TOverlayFrame>(FPicture, FLoupe);
+    FWindow->OnMouseMove = [this](int x, int y) { MouseMove(x, y); };
+    FWindow->OnButtonDown = [this](int x, int y) { ButtonDown(x, y); };
+    FWindow->OnButtonUp = [this](int x, int y) { ButtonUp(x, y); };
+    FWindow->OnKey = [this](platform::OverlayKey key) { KeyDown(key); };
+    return FWindow->Open(FScreen, &FFrame->Buffer());
+}
+
+namespace {
+TPoint Clamped(int x, int y, TPoint size) {
+    return {std::clamp(x, 0, std::max(size.X - 1, 0)), std::clamp(y, 0, std::max(size.Y - 1, 0))};
+}
+}  // namespace
+
+void TMainWindow::MouseMove(int x, int y) {
+    if (FClosed || !FFrame) return;
+    const TPoint p = Clamped(x, y, DCSize);
+    if (p == Point2) return;
+    PointMoveLast = Point2;
+    Point2 = p;
+    Redraw();
+}
+
+void TMainWindow::ButtonDown(int x, int y) {
+    if (FClosed || !FFrame) return;
+    Point1 = Clamped(x, y, DCSize);
+}
+
+void TMainWindow::ButtonUp(int /*x*/, int /*y*/) {
+    if (FClosed || !FFrame) return;
+    // The second corner is the last processed movement, not the release point.
+    if (Point1.X != -1 && Point2.X != -1) FinishSelection();
+    Close();
+}
+
+void TMainWindow::KeyDown(platform::OverlayKey key) {
+    if (FClosed || !FWindow) return;
+    switch (key) {
+        case platform::OverlayKey::Escape:
+            Close();
+            return;
+        case platform::OverlayKey::Left:
+            FWindow->MovePointerBy(-1, 0);
+            return;
+        case platform::OverlayKey::Up:
+            FWindow->MovePointerBy(0, -1);
+            return;
+        case platform::OverlayKey::Right:
+            FWindow->MovePointerBy(1, 0);
+            return;
+        case platform::OverlayKey::Down:
+            FWindow->MovePointerBy(0, 1);
+            return;
+    }
+}
+
+void TMainWindow::Cancel() {
+    if (!FClosed) Close();
+}
+
+void TMainWindow::Redraw() {
+    if (Point2.X == -1) return;
+    const std::vector<platform::ScreenRect> changed = FFrame->Render(Point1, Point2);
+    if (!changed.empty()) FWindow->Update(changed);
+}
+
+void TMainWindow::FinishSelection() {
+    int x = 0, y = 0, w = DCSize.X, h = DCSize.Y;
+    const bool unset = Point1.X == -1 || Point1.Y == -1 || Point2.X == -1 || Point2.Y == -1;
+    if (!unset && !(Point1 == Point2)) {
+        x = std::min(Point1.X, Point2.X);
+        y = std::min(Point1.Y, Point2.Y);
+        w = std::abs(Point1.X - Point2.X) + 1;
+        h = std::abs(Point1.Y - Point2.Y) + 1;
+    }
+    if (w > kMaxResultSide || h > kMaxResultSide) return;
+
+    // Pixels beyond the screen (a window reaching over an edge) stay black.
+    Image result(w, h, 0);
+    const int sx0 = std::max(x, 0), sy0 = std::max(y, 0);
+    const int sx1 = std::min(x + w, DCSize.X), sy1 = std::min(y + h, DCSize.Y);
+    for (int sy = sy0; sy < sy1 && sx0 < sx1; ++sy)
+        std::memcpy(&result.pixels[static_cast<std::size_t>(sy - y) * w + (sx0 - x)],
+                    &FPicture.pixels[static_cast<std::size_t>(sy) * DCSize.X + sx0], sizeof(uint32_t) * (sx1 - sx0));
+
+    // Only a file that was written whole counts as a result; the old file
+    // stays as it was otherwise.
+    if (FDesktop.writePng && FDesktop.writePng(result, capture::ScrShotPath())) {
+        capture::ScrShotResultWidth = w;
+        capture::ScrShotResultHeight = h;
+    }
+}
+
+void TMainWindow::Close() {
+    if (FClosed) return;
+    FClosed = true;
+    if (FWindow) FWindow->Close();
+    const int32_t w = capture::ScrShotResultWidth, h = capture::ScrShotResultHeight;
+    // The report always comes from the event loop, after the creator has
+    // noted the overlay; the posted task holds the last reference, so the
+    // object goes away right after its receiver has returned.
+    std::shared_ptr<TMainWindow> self = std::move(FSelf);
+    auto report = [self, w, h] {
+        if (self->OnEvent) self->OnEvent(self.get(), WM_DESTROY, w, h);
+    };
+    if (FDesktop.post) FDesktop.post(std::move(report));
+}

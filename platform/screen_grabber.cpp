@@ -1,0 +1,207 @@
+#include "platform/screen_grabber.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/x11_connection.h"
+
+namespace platform {
+namespace {
+
+template <class T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <class T>
+Reply<T> Take(T* p) {
+    return Reply<T>(p, &std::free);
+}
+
+ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b) {
+    const int l = std::max(a.x, b.x), t = std::max(a.y, b.y);
+    const int r = std::min(a.x + a.width, b.x + b.width), btm = std::min(a.y + a.height, b.y + b.height);
+    if (r <= l || btm <= t) return {};
+    return {l, t, r - l, btm - t};
+}
+
+// Turns a 32-bit pixel of the root visual into 0x00RRGGBB.
+class PixelFormat {
+public:
+    bool Init(xcb_connection_t* c, xcb_screen_t* s) {
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
+        bool bpp32 = false;
+        for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+            if (it.data->depth == s->root_depth) bpp32 = it.data->bits_per_pixel == 32;
+        if (!bpp32) return false;
+        for (auto d = xcb_screen_allowed_depths_iterator(s); d.rem; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == s->root_visual) {
+                    r_ = v.data->red_mask;
+                    g_ = v.data->green_mask;
+                    b_ = v.data->blue_mask;
+                }
+        return r_ && g_ && b_;
+    }
+    // Rows of width pixels, stride in bytes.
+    void Convert(const uint8_t* src, std::size_t stride, Image& out, int ox, int oy, int w, int h) const {
+        const bool plain = r_ == 0xFF0000 && g_ == 0x00FF00 && b_ == 0x0000FF;
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* s = reinterpret_cast<const uint32_t*>(src + stride * y);
+            uint32_t* d = &out.pixels[static_cast<std::size_t>(oy + y) * out.width + ox];
+            if (plain) {
+                for (int x = 0; x < w; ++x) d[x] = s[x] & 0xFFFFFFu;
+            } else {
+                for (int x = 0; x < w; ++x) d[x] = Channel(s[x], r_) << 16 | Channel(s[x], g_) << 8 | Channel(s[x], b_);
+            }
+        }
+    }
+
+private:
+    static uint32_t Channel(uint32_t p, uint32_t mask) {
+        const int shift = __builtin_ctz(mask);
+        const uint32_t max = mask >> shift;
+        return static_cast<uint32_t>(((p & mask) >> shift) * 255u / max);
+    }
+    uint32_t r_ = 0, g_ = 0, b_ = 0;
+};
+
+// One shared-memory segment attached to the server for one grabber.
+class ShmSegment {
+public:
+    ~ShmSegment() { Release(); }
+    bool Ensure(xcb_connection_t* c, std::size_t size) {
+        if (addr_ && size <= size_) return true;
+        Release();
+        c_ = c;
+        const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (id < 0) return false;
+        void* addr = shmat(id, nullptr, 0);
+        if (addr == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return false;
+        }
+        seg_ = xcb_generate_id(c);
+        // A remote server cannot attach; that shows here as an error.
+        Reply<xcb_generic_error_t> err = Take(xcb_request_check(c, xcb_shm_attach_checked(c, seg_, id, 0)));
+        shmctl(id, IPC_RMID, nullptr);  // freed once both sides detach
+        if (err) {
+            shmdt(addr);
+            return false;
+        }
+        addr_ = static_cast<uint8_t*>(addr);
+        size_ = size;
+        return true;
+    }
+    void Release() {
+        if (!addr_) return;
+        xcb_shm_detach(c_, seg_);
+        xcb_flush(c_);
+        shmdt(addr_);
+        addr_ = nullptr;
+        size_ = 0;
+    }
+    xcb_shm_seg_t seg() const { return seg_; }
+    const uint8_t* data() const { return addr_; }
+
+private:
+    xcb_connection_t* c_ = nullptr;
+    xcb_shm_seg_t seg_ = 0;
+    uint8_t* addr_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+class XcbScreenGrabber : public IScreenGrabber {
+public:
+    XcbScreenGrabber(xcb_connection_t* c, xcb_screen_t* s) : c_(c), s_(s) {
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
+        shm_ = ext && ext->present;
+    }
+    bool Init() { return format_.Init(c_, s_); }
+
+    bool UsesSharedMemory() const override { return shm_; }
+
+    bool Grab(const ScreenRect& area, Image& out) override {
+        if (area.empty()) return false;
+        out = Image(area.width, area.height, 0);
+        const ScreenRect part = Intersect(area, {0, 0, s_->width_in_pixels, s_->height_in_pixels});
+        if (part.empty()) return true;
+        const int ox = part.x - area.x, oy = part.y - area.y;
+        if (shm_ && GrabShm(part, out, ox, oy)) return true;
+        shm_ = false;  // refused once (a remote server): plain requests from now on
+        return GrabPlain(part, out, ox, oy);
+    }
+
+private:
+    bool GrabShm(const ScreenRect& part, Image& out, int ox, int oy) {
+        const std::size_t size = static_cast<std::size_t>(part.width) * part.height * 4;
+        if (!segment_.Ensure(c_, size)) return false;
+        auto cookie = xcb_shm_get_image(c_, s_->root, static_cast<int16_t>(part.x), static_cast<int16_t>(part.y),
+                                        static_cast<uint16_t>(part.width), static_cast<uint16_t>(part.height), ~0u,
+                                        XCB_IMAGE_FORMAT_Z_PIXMAP, segment_.seg(), 0);
+        Reply<xcb_shm_get_image_reply_t> reply = Take(xcb_shm_get_image_reply(c_, cookie, nullptr));
+        if (!reply) return false;
+        format_.Convert(segment_.data(), static_cast<std::size_t>(part.width) * 4, out, ox, oy, part.width,
+                        part.height);
+        return true;
+    }
+
+    bool GrabPlain(const ScreenRect& part, Image& out, int ox, int oy) {
+        // Strips keep each reply well below any request size limit.
+        const int rowsPerStrip = std::max(1, (8 << 20) / (part.width * 4));
+        for (int y = 0; y < part.height; y += rowsPerStrip) {
+            const int h = std::min(rowsPerStrip, part.height - y);
+            auto cookie = xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, s_->root, static_cast<int16_t>(part.x),
+                                        static_cast<int16_t>(part.y + y), static_cast<uint16_t>(part.width),
+                                        static_cast<uint16_t>(h), ~0u);
+            Reply<xcb_get_image_reply_t> reply = Take(xcb_get_image_reply(c_, cookie, nullptr));
+            if (!reply) return false;
+            const std::size_t stride = static_cast<std::size_t>(part.width) * 4;
+            if (static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < stride * h) return false;
+            format_.Convert(xcb_get_image_data(reply.get()), stride, out, ox, oy + y, part.width, h);
+        }
+        return true;
+    }
+
+    xcb_connection_t* c_;
+    xcb_screen_t* s_;
+    bool shm_ = false;
+    PixelFormat format_;
+    ShmSegment segment_;
+};
+
+}  // namespace
+
+ScreenRect PrimaryScreenRect() {
+    xcb_connection_t* c = X11Connection();
+    xcb_screen_t* s = X11DefaultScreen();
+    if (!c || !s) return {};
+    const ScreenRect whole{0, 0, s->width_in_pixels, s->height_in_pixels};
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!ext || !ext->present) return whole;
+    auto primary = Take(xcb_randr_get_output_primary_reply(c, xcb_randr_get_output_primary(c, s->root), nullptr));
+    if (!primary || primary->output == XCB_NONE) return whole;
+    auto output = Take(
+        xcb_randr_get_output_info_reply(c, xcb_randr_get_output_info(c, primary->output, XCB_CURRENT_TIME), nullptr));
+    if (!output || output->crtc == XCB_NONE) return whole;
+    auto crtc =
+        Take(xcb_randr_get_crtc_info_reply(c, xcb_randr_get_crtc_info(c, output->crtc, XCB_CURRENT_TIME), nullptr));
+    if (!crtc || crtc->width == 0 || crtc->height == 0) return whole;
+    const ScreenRect r = Intersect({crtc->x, crtc->y, crtc->width, crtc->height}, whole);
+    return r.empty() ? whole : r;
+}
+
+std::unique_ptr<IScreenGrabber> CreateScreenGrabber() {
+    xcb_connection_t* c = X11Connection();
+    xcb_screen_t* s = X11DefaultScreen();
+    if (!c || !s) return nullptr;
+    auto grabber = std::make_unique<XcbScreenGrabber>(c, s);
+    if (!grabber->Init()) return nullptr;
+    return grabber;
+}
+
+}  // namespace platform
