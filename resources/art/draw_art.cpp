@@ -119,15 +119,12 @@ QPainterPath GearPath(QPointF c, qreal outer, qreal inner, qreal hole, int teeth
 
 void DrawWindow() {
     Draw("wnd_norm", 300, 120, [](QPainter& p) {
-        // Soft shadow: a few faint rings, heavier at the bottom edge.
-        const QRectF outer(0.5, 0.5, 299, 119);
+        // Soft outer edge: a faint ring that lifts the panel off any desktop.
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(16, 28, 48, 34));
-        p.drawPath(Rounded(outer, 12));
-        p.setBrush(QColor(16, 28, 48, 30));
-        p.drawPath(Rounded(QRectF(1, 1.5, 298, 118), 11.5));
+        p.setBrush(QColor(16, 28, 48, 40));
+        p.drawPath(Rounded(QRectF(0, 0, 300, 120), 12));
 
-        const QRectF body(1, 1, 298, 117);
+        const QRectF body(1, 1, 298, 118);
         const QPainterPath bodyPath = Rounded(body, 11);
         QLinearGradient bg(0, 0, 0, 120);
         bg.setColorAt(0.0, QColor(0xFF, 0xFF, 0xFF));
@@ -167,11 +164,13 @@ void DrawWindow() {
 // face is a saturated blue in both states.
 void DrawBigButton(const QString& name, bool down) {
     Draw(name, 112, 32, [down](QPainter& p) {
-        const QRectF face = down ? QRectF(1, 2, 110, 29) : QRectF(1, 1, 110, 29);
+        // The face is centred where the caption is (the middle of 112 x 32)
+        // and keeps the bottom row clear of the window's border below it.
+        const QRectF face = down ? QRectF(1, 3.5, 110, 27) : QRectF(1, 2.5, 110, 27);
         p.setPen(Qt::NoPen);
         if (!down) {
             p.setBrush(QColor(20, 50, 110, 60));
-            p.drawPath(Rounded(face.translated(0, 1.5), 8));
+            p.drawPath(Rounded(face.translated(0, 1), 8));
         }
         QLinearGradient g(0, face.top(), 0, face.bottom());
         if (down) {
