@@ -187,6 +187,13 @@ struct THostServer::TImpl {
         using httplib::Request;
         using httplib::Response;
         Server.set_payload_max_length(Options.MaxBody);
+        // The library's default also sets SO_REUSEPORT, which would let a
+        // second host start on a busy port and silently take half of the
+        // connections, each process with its own view of the index.
+        Server.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
         Server.Get(R"(/uploadparams/?)", [this](const Request& req, Response& res) { UploadParams(req, res); });
         Server.Post(R"(/uploadpic/?)", [this](const Request& req, Response& res) { UploadPic(req, res); });
         Server.Get(R"(/i/([^/]+))", [this](const Request& req, Response& res) { ServeFile(req, res, false); });
