@@ -1,6 +1,7 @@
 // MainEventProc: the one callback of the windows, the overlay and the upload
 // workers. It tells the senders apart by their type.
 #include "app/main_form.h"
+#include "capture/selection_overlay.h"
 #include "platform/desktop.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
@@ -69,6 +70,4 @@ void TFMain::WindowEvent(TPopupWnd& Window, uint32_t Msg, int32_t wParam) {
     }
 }
 
-bool TFMain::IsOverlay(TObject* /*Sender*/) {
-    return false;  // replaced by a type test once the overlay lands
-}
+bool TFMain::IsOverlay(TObject* Sender) { return dynamic_cast<TMainWindow*>(Sender) != nullptr; }

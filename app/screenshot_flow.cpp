@@ -1,10 +1,85 @@
 // Screenshot flow: from a request to the overlay, and the overlay's end.
 #include "app/main_form.h"
+#include "capture/capture_state.h"
+#include "capture/selection_overlay.h"
+#include "platform/one_shot_timer.h"
+#include "popup/popup_wnd.h"
+#include "settings/settings.h"
 
-void TFMain::StartScreenshot(TScrShotOptions /*Options*/, bool /*FromTimer*/) {
-    // Filled in by the capture work.
+namespace {
+
+// The pause between hiding our windows and copying the screen, so that the
+// windows below have repainted where ours were.
+constexpr int kScreenshotDelayMs = 300;
+
+}  // namespace
+
+void TFMain::StartScreenshot(TScrShotOptions Options, bool FromTimer) {
+    if (Overlay || (TimerScrShot && TimerScrShot->Enabled()) || isUpload) return;
+    isScreenshot = true;
+
+    if (!FromTimer) {
+        if (LastWndShow) {
+            IsWndShow = LastWndShow->IsVisible();
+            HideAllWindows();
+        } else {
+            IsWndShow = false;
+        }
+        PendingScrShotOptions = Options;
+        if (TimerScrShot) {
+            TimerScrShot->Start(kScreenshotDelayMs);
+        } else {
+            isScreenshot = false;  // nothing would ever finish the request
+        }
+        return;
+    }
+
+    capture::ScrShotDir = ScrShotDir();
+    if (Settings) {
+        capture::UseZoom = Settings->ReadSettingsItemBool("Screenshot", "UseZoom", true);
+        capture::ZoomCountX = Settings->ReadSettingsItemInt("Screenshot", "ZoomCountX", 30);
+        capture::ZoomCountY = Settings->ReadSettingsItemInt("Screenshot", "ZoomCountY", 20);
+        capture::ZoomScale = Settings->ReadSettingsItemInt("Screenshot", "ZoomScale", 7);
+    }
+    // The overlay reports its end later, from the event loop, so the marker
+    // is set before the report clears it. Null means no report will come:
+    // finish at once as for a cancelled capture.
+    Overlay = TMainWindow::Create(EventProc(), PendingScrShotOptions);
+    if (!Overlay) OverlayFinished(0, 0);
 }
 
-void TFMain::TimerScrShotTimer() {}
+void TFMain::TimerScrShotTimer() {
+    if (TimerScrShot) TimerScrShot->Stop();
+    StartScreenshot(0, true);
+}
 
-void TFMain::OverlayFinished(int32_t /*w*/, int32_t /*h*/) {}
+void TFMain::OverlayFinished(int32_t w, int32_t h) {
+    const bool captured = w != 0 && h != 0;
+    const bool ShowAfter =
+        IsWndShow || !(Settings && Settings->ReadSettingsItemBool("Auto", "NotShowFormAfterScreenshot", false));
+
+    if (!captured) {
+        // A cancelled or failed capture leaves the windows as they were: the
+        // one-picture window still belongs to the previous screenshot.
+        if (ShowAfter && LastWndShow) ShowPopup(LastWndShow);
+    } else {
+        ScrShotWidth = w;
+        ScrShotHeight = h;
+        BuildWindow(pwOnePic, ShowAfter);
+        if (!ShowAfter) LastWndShow = pwOnePic.get();
+    }
+    Overlay = nullptr;
+
+    // Automatic upload, only ever of a new screenshot.
+    if (captured && Settings && Settings->ReadSettingsItemBool("Auto", "AutoUploadScreenShot", false)) {
+        if (IsWndShow) {
+            // Exactly what a click on the one-picture window's upload button does.
+            if (TPopupWndItem* button = pwOnePic ? pwOnePic->ItemByName("Btn2") : nullptr)
+                MainEventProc(button, WM_LBUTTONUP, -1, -1);
+        }
+        // Without a visible window the upload is started directly (isUpload
+        // guard, no window change) by the upload start routine.
+    }
+
+    isScreenshot = false;
+}
