@@ -2,14 +2,19 @@
 #include "app/app_state.h"
 #include "app/main_form.h"
 #include "app/window_items.h"
+#include "capture/capture_state.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
 #include "upload/upload_module.h"
 
 namespace {
 
-// The file the overlay writes every capture to.
-std::string ScreenshotPicturePath() { return app::AppDir + "ScreenShots/!screenshot.png"; }
+// The file the overlay writes every capture to: the controller's screenshot
+// folder (resolved at start-up) and the capture's fixed file name.
+std::string ScreenshotPicturePath(const TFMain& Main) {
+    const std::string dir = Main.ScrShotDir().empty() ? app::AppDir + "ScreenShots/" : Main.ScrShotDir();
+    return dir + capture::ScrShotFileName;
+}
 
 }  // namespace
 
@@ -31,7 +36,7 @@ void TFMain::BuildWindow(std::unique_ptr<TPopupWnd>& Window, bool ShowIt) {
         in.OnePicLinkKind = Settings->ReadSettingsItemInt("OnePic", "ViewLink", 1);
         in.ScrShotWidth = ScrShotWidth;
         in.ScrShotHeight = ScrShotHeight;
-        in.ScreenshotPath = ScreenshotPicturePath();
+        in.ScreenshotPath = ScreenshotPicturePath(*this);
     } else if (&Window == &pwListPics) {
         kind = app::TAppWindowKind::ListPics;
         in.ListLinkKind = Settings->ReadSettingsItemInt("ListPics", "ViewLink", 1);
