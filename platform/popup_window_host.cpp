@@ -59,28 +59,28 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* e) override {
         const QPoint pt = e->position().toPoint();
-        Send(WM_MOUSEMOVE, 0, PackPoint(pt.x(), pt.y()));
+        Send(WM_MOUSEMOVE, 0, PackPoint(pt.x(), pt.y()), e->globalPosition().toPoint());
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton) return;
         const QPoint pt = e->position().toPoint();
-        Send(WM_LBUTTONDOWN, 1, PackPoint(pt.x(), pt.y()));
+        Send(WM_LBUTTONDOWN, 1, PackPoint(pt.x(), pt.y()), e->globalPosition().toPoint());
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton) return;
         const QPoint pt = e->position().toPoint();
-        Send(WM_LBUTTONUP, 0, PackPoint(pt.x(), pt.y()));
+        Send(WM_LBUTTONUP, 0, PackPoint(pt.x(), pt.y()), e->globalPosition().toPoint());
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton) return;
         const QPoint pt = e->position().toPoint();
-        Send(WM_LBUTTONDBLCLK, 1, PackPoint(pt.x(), pt.y()));
+        Send(WM_LBUTTONDBLCLK, 1, PackPoint(pt.x(), pt.y()), e->globalPosition().toPoint());
     }
     void wheelEvent(QWheelEvent* e) override {
         const int delta = e->angleDelta().y();
         if (delta == 0) return;
         const QPoint g = e->globalPosition().toPoint();
-        Send(WM_MOUSEWHEEL, delta, PackPoint(g.x(), g.y()));
+        Send(WM_MOUSEWHEEL, delta, PackPoint(g.x(), g.y()), g);
         e->accept();
     }
 
@@ -135,10 +135,10 @@ private:
         }
     }
 
-    void Send(uint32_t msg, int32_t wParam, int32_t lParam) {
+    void Send(uint32_t msg, int32_t wParam, int32_t lParam, QPoint screen) {
         if (!listener_) return;
         ++inEvent_;
-        listener_->HostMouseMessage(msg, wParam, lParam);
+        listener_->HostMouseMessage(msg, wParam, lParam, screen.x(), screen.y());
         Leave();
     }
 

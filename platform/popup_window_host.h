@@ -18,8 +18,10 @@ public:
     virtual ~IPopupHostListener() = default;
     // Mouse messages with the numbers and packing the engine uses
     // (WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
-    // WM_MOUSEWHEEL).
-    virtual void HostMouseMessage(uint32_t msg, int32_t wParam, int32_t lParam) = 0;
+    // WM_MOUSEWHEEL). (screenX, screenY) is where the pointer was when the
+    // event happened, which can differ from where it is by the time the
+    // event is handled.
+    virtual void HostMouseMessage(uint32_t msg, int32_t wParam, int32_t lParam, int32_t screenX, int32_t screenY) = 0;
     virtual void HostDropText(const std::string& text) = 0;
     virtual void HostDropFiles(const std::vector<std::string>& paths) = 0;
 };

@@ -187,6 +187,7 @@ void TPopupWnd::SetScrollPosition(TPopupWndItem* s, int32_t value) {
 }
 
 TPoint TPopupWnd::CursorScreenPos() const {
+    if (FEventCursor) return *FEventCursor;
     const platform::ScreenPoint c = platform::GetCursorPos();
     return {c.x, c.y};
 }

@@ -13,6 +13,7 @@
 // touches nothing of it after the handler returns.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -259,6 +260,7 @@ public:
 private:
     friend class TPopupWndItem;
     friend class TPopupRenderer;
+    friend class TPopupHostListener;
     void InitWindow();
     void LoadItemPictures(TPopupWndItem& item);
     void UpdateCursor(TPopupWndItem* item);
@@ -277,6 +279,7 @@ private:
     std::unique_ptr<platform::IPopupWindowHost> FHost;
     TCursorItem FCursor = TCursorItem::ciArrow;
     int64_t FRePaintCount = 0;
+    std::optional<TPoint> FEventCursor;  // pointer position of the event being handled
 };
 
 // Position of a window of that size in the area (left, top, right, bottom)
