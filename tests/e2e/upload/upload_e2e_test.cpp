@@ -1,0 +1,236 @@
+// Uploads to the reference host, started here on a free port, the way the
+// program talks to it: the worker, its hand-off, real files and pictures.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/codecs/jpeg_codec.h"
+#include "platform/codecs/png_codec.h"
+#include "platform/http/http_client.h"
+#include "tests/support/process.h"
+#include "tests/unit/upload/upload_harness.h"
+#include "upload/picture_prep.h"
+#include "upload/upload_module.h"
+
+using namespace uploadtest;
+
+namespace {
+
+bool Accepts(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::string HostExe() { return std::string(VORNIKA_BINARY_DIR) + "/vornika-host"; }
+
+// The reference host on a free port with its own data folder.
+struct Host {
+    explicit Host(std::vector<std::string> extra = {}) {
+        port = UnusedPort();
+        std::vector<std::string> argv = {HostExe(), "--port", std::to_string(port), "--data", TempDir(), "--quiet"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        testsupport::Process::Options o;
+        o.argv = argv;
+        proc = testsupport::Process(o);
+        started = testsupport::WaitUntil([&] { return Accepts(port); }, std::chrono::seconds(10));
+    }
+    std::string Domain() const { return "localhost:" + std::to_string(port); }
+    int port = 0;
+    bool started = false;
+    testsupport::Process proc;
+};
+
+std::vector<uint8_t> Fetch(const std::string& url) {
+    platform::THttpClient http;
+    const auto r = http.Get(url);
+    return r.Ok ? std::vector<uint8_t>(r.Body.begin(), r.Body.end()) : std::vector<uint8_t>{};
+}
+
+Image Picture(int w, int h) {
+    Image img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.at(x, y) = uint32_t((x * 7) & 0xFF) << 16 | uint32_t((y * 5) & 0xFF) << 8 | 0x80;
+    return img;
+}
+
+class UploadToHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(HostExe())) GTEST_SKIP() << "vornika-host is not built";
+        upload::Puid.clear();
+        upload::ServAppVer.clear();
+        dir = TempDir();
+    }
+    TUploadParams Params(const Host& h) {
+        TUploadParams p;
+        p.ServiceDomain = h.Domain();
+        p.thumb_size = 180;
+        return p;
+    }
+    std::string dir;
+};
+
+TEST_F(UploadToHost, ScreenshotAsPngAndAsJpegComesBackFromItsAddress) {
+    Host host;
+    ASSERT_TRUE(host.started);
+    const std::string shot = dir + "/!screenshot.png";
+    ASSERT_TRUE(codecs::WritePngFile(Picture(200, 120), shot));
+    for (const bool png : {true, false}) {
+        SCOPED_TRACE(png ? "png" : "jpeg");
+        ASSERT_TRUE(upload::PrepareOnePicture(shot, png));
+        const std::vector<uint8_t> sent = upload::OnePicStream;
+        const Outcome o = RunUpload("", SinglePicIndex, Params(host));
+        ASSERT_TRUE(o.Finished);
+        ASSERT_TRUE(o.Stored);
+        EXPECT_FALSE(o.Addresses.ComUrl.empty());
+        EXPECT_FALSE(o.Addresses.PreviewUrl.empty());
+        EXPECT_FALSE(o.Addresses.ShortUrl.empty());
+        EXPECT_EQ(Fetch(o.Addresses.Url), sent);
+        EXPECT_EQ(o.Events.front().Msg, WM_UPLOADPROGRESS);
+        EXPECT_EQ(o.Events.back(), (SeenEvent{WM_UPLOADDONE, SinglePicIndex, -1}));
+        EXPECT_FALSE(upload::Puid.empty());
+        EXPECT_EQ(upload::ServAppVer, "1.0");
+    }
+}
+
+TEST_F(UploadToHost, ListFilesOfEachKindAndAPictureAddress) {
+    Host host;
+    ASSERT_TRUE(host.started);
+    const std::string png = dir + "/a.png", jpg = dir + "/b.JPG", big = dir + "/c.jpeg";
+    ASSERT_TRUE(codecs::WritePngFile(Picture(64, 64), png));
+    WriteBytes(jpg, [] { auto v = codecs::EncodeJpeg(Picture(90, 60)); return std::string(v.begin(), v.end()); }());
+    WriteBytes(big, [] { auto v = codecs::EncodeJpeg(Picture(400, 300)); return std::string(v.begin(), v.end()); }());
+    TUploadParams p = Params(host);
+    p.MaxSize_H = 200;
+    p.MaxSize_V = 200;
+
+    std::vector<uint8_t> pngBytes;
+    ASSERT_TRUE(upload::ReadWholeFile(png, pngBytes));
+    Outcome o = RunUpload(png, 0, p);
+    ASSERT_TRUE(o.Stored);
+    EXPECT_EQ(o.StoredIndex, 0);
+    EXPECT_EQ(Fetch(o.Addresses.Url), pngBytes);
+    const std::string pngUrl = o.Addresses.Url;
+
+    std::vector<uint8_t> jpgBytes;
+    ASSERT_TRUE(upload::ReadWholeFile(jpg, jpgBytes));
+    o = RunUpload(jpg, 1, p);
+    ASSERT_TRUE(o.Stored);
+    EXPECT_EQ(Fetch(o.Addresses.Url), jpgBytes);
+
+    o = RunUpload(big, 2, p);
+    ASSERT_TRUE(o.Stored);
+    EXPECT_EQ(o.Events.front(), (SeenEvent{WM_UPLOADRESIZING, 2, -1}));
+    const auto reduced = codecs::DecodeJpeg(Fetch(o.Addresses.Url));
+    ASSERT_TRUE(reduced.has_value());
+    EXPECT_EQ(reduced->width, 200);
+    EXPECT_EQ(reduced->height, 150);
+
+    // The host fetches a picture address itself.
+    o = RunUpload(pngUrl, 3, p);
+    ASSERT_TRUE(o.Finished);
+    ASSERT_TRUE(o.Stored);
+    EXPECT_EQ(Fetch(o.Addresses.Url), pngBytes);
+}
+
+TEST_F(UploadToHost, AnswerVariantsOfTheHost) {
+    upload::OnePicStream = codecs::EncodePng(Picture(10, 10));
+    upload::OnePicIsPng = true;
+    {
+        Host host({"--short-answer"});
+        ASSERT_TRUE(host.started);
+        const Outcome o = RunUpload("", SinglePicIndex, Params(host));
+        ASSERT_TRUE(o.Stored);
+        EXPECT_FALSE(o.Addresses.PreviewUrl.empty());
+        EXPECT_TRUE(o.Addresses.ShortUrl.empty());
+    }
+    {
+        Host host({"--no-usn"});
+        ASSERT_TRUE(host.started);
+        const Outcome o = RunUpload("", SinglePicIndex, Params(host));
+        ASSERT_TRUE(o.Finished);
+        EXPECT_FALSE(o.Stored);
+        EXPECT_EQ(o.Events, (std::vector<SeenEvent>{{WM_UPLOADDONE, SinglePicIndex, -1}}));
+    }
+}
+
+TEST_F(UploadToHost, UserIdentifierRoundTrip) {
+    Host host;
+    ASSERT_TRUE(host.started);
+    upload::OnePicStream = codecs::EncodePng(Picture(10, 10));
+    upload::OnePicIsPng = true;
+    ASSERT_TRUE(RunUpload("", SinglePicIndex, Params(host)).Stored);
+    const std::string first = upload::Puid;
+    ASSERT_FALSE(first.empty());
+    // The next upload sends it back and the host keeps it.
+    ASSERT_TRUE(RunUpload("", SinglePicIndex, Params(host)).Stored);
+    EXPECT_EQ(upload::Puid, first);
+    // The user's pictures page lists both.
+    const auto page = Fetch("http://" + host.Domain() + "/my/" + first);
+    EXPECT_FALSE(page.empty());
+}
+
+TEST_F(UploadToHost, HostGoneMeansNothingStored) {
+    int port;
+    {
+        Host host;
+        ASSERT_TRUE(host.started);
+        port = host.port;
+    }
+    TUploadParams p;
+    p.ServiceDomain = "localhost:" + std::to_string(port);
+    const Outcome o = RunUpload("", SinglePicIndex, p);
+    ASSERT_TRUE(o.Finished);
+    EXPECT_FALSE(o.Stored);
+    EXPECT_EQ(o.Events, (std::vector<SeenEvent>{{WM_UPLOADDONE, SinglePicIndex, -1}}));
+}
+
+// tinyproxy with basic authentication. The system resolver here does not
+// know "*.localhost" (libcurl does, tinyproxy does not), so only the first
+// request can pass through the proxy to the host: the identifier it hands
+// out shows the request got through, or was refused.
+TEST_F(UploadToHost, ProxyWithBasicAuthentication) {
+    if (::access("/usr/bin/tinyproxy", X_OK) != 0) GTEST_SKIP() << "tinyproxy is not installed";
+    Host host;
+    ASSERT_TRUE(host.started);
+    const int proxyPort = UnusedPort();
+    const std::string conf = dir + "/tinyproxy.conf";
+    std::ofstream(conf) << "Port " << proxyPort << "\nListen 127.0.0.1\nTimeout 10\nMaxClients 10\n"
+                        << "BasicAuth user pass\nAllow 127.0.0.1\nLogLevel Critical\n";
+    testsupport::Process::Options o;
+    o.argv = {"tinyproxy", "-d", "-c", conf};
+    testsupport::Process proxy(o);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Accepts(proxyPort); }, std::chrono::seconds(10)));
+    upload::OnePicStream = {1};
+    struct Case {
+        std::string password;
+        bool through;
+    };
+    for (const Case& c : {Case{"pass", true}, Case{"wrong", false}}) {
+        upload::Puid.clear();
+        TUploadParams p = Params(host);
+        p.Proxy = true;
+        p.ProxyServer = "127.0.0.1";
+        p.ProxyPort = proxyPort;
+        p.ProxyUserName = "user";
+        p.ProxyPassword = c.password;
+        const Outcome out = RunUpload("", SinglePicIndex, p);
+        ASSERT_TRUE(out.Finished);
+        EXPECT_EQ(!upload::Puid.empty(), c.through) << c.password;
+        EXPECT_EQ(out.Events.back(), (SeenEvent{WM_UPLOADDONE, SinglePicIndex, -1}));
+    }
+}
+
+}  // namespace
