@@ -140,6 +140,8 @@ struct CookieCase {
     std::string puid;
 };
 
+void PrintTo(const CookieCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.header); }
+
 class HostCookie : public ::testing::TestWithParam<CookieCase> {};
 
 TEST_P(HostCookie, PuidIsFound) { EXPECT_EQ(PuidFromCookie(GetParam().header), GetParam().puid); }
@@ -154,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Table, HostCookie,
 struct DomainCase {
     std::string host, usn, domain;
 };
+
+void PrintTo(const DomainCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.host); }
 
 class HostDomain : public ::testing::TestWithParam<DomainCase> {};
 
@@ -180,6 +184,8 @@ struct AddressCase {
     int port;
     std::string target;
 };
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.address); }
 
 class HostFetchAddress : public ::testing::TestWithParam<AddressCase> {};
 

@@ -82,6 +82,8 @@ struct SizeCase {
     std::size_t bytes;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+
 class ByteSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(ByteSizes, Parse) {

@@ -28,6 +28,8 @@ struct IdCase {
     bool puid;
 };
 
+void PrintTo(const IdCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+
 class HostIdentifierCheck : public ::testing::TestWithParam<IdCase> {};
 
 TEST_P(HostIdentifierCheck, AcceptsOnlyPlainTokens) {

@@ -44,6 +44,8 @@ struct FitCase {
     int nw, nh;
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.limit << ": " << c.w << "x" << c.h; }
+
 class HostFitLongerSide : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(HostFitLongerSide, KeepsAspectAndNeverEnlarges) {
@@ -107,6 +109,8 @@ struct PrepCase {
     int pw, ph;  // preview size, caption strip included
 };
 
+void PrintTo(const PrepCase& c, std::ostream* os) { *os << c.what; }
+
 class HostPreparePicture : public ::testing::TestWithParam<PrepCase> {};
 
 TEST_P(HostPreparePicture, StoredPictureDecodesWithTheExpectedSize) {
@@ -169,6 +173,8 @@ struct RefusedInput {
     std::string bytes;
     int status;
 };
+
+void PrintTo(const RefusedInput& c, std::ostream* os) { *os << c.what; }
 
 class HostPrepareRefused : public ::testing::TestWithParam<RefusedInput> {};
 

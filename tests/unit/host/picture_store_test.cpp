@@ -119,6 +119,8 @@ struct BadIndexEntry {
     bool createPicture;
 };
 
+void PrintTo(const BadIndexEntry& c, std::ostream* os) { *os << c.what; }
+
 class HostPictureStoreIndex : public HostPictureStore, public ::testing::WithParamInterface<BadIndexEntry> {};
 
 TEST_P(HostPictureStoreIndex, SkipsEntriesItWouldNotHaveWritten) {

@@ -76,6 +76,8 @@ struct RefusedForm {
     std::vector<TFormPart> parts;
 };
 
+void PrintTo(const RefusedForm& c, std::ostream* os) { *os << c.what; }
+
 class HostUploadFormRefused : public ::testing::TestWithParam<RefusedForm> {};
 
 TEST_P(HostUploadFormRefused, GivesAReason) {
@@ -101,6 +103,8 @@ struct NumberCase {
     int TUploadForm::*member;
     int expected;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.field << "=" << c.value; }
 
 class HostUploadFormNumbers : public ::testing::TestWithParam<NumberCase> {};
 
