@@ -1,0 +1,155 @@
+// Prints: a 20 MB picture posted by the upload worker and by `curl -F` to
+// the reference host on loopback (times and their ratio), the worker
+// process's peak memory, and the PNG -> JPEG conversion of a 3840x2160
+// screenshot.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "platform/codecs/png_codec.h"
+#include "upload/picture_prep.h"
+#include "upload/upload_module.h"
+#include "upload/uploader.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+bool Accepts(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+long PeakKb() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Child mode: one upload of the file through the worker; prints seconds and peak memory.
+int WorkerUpload(const std::string& domain, const std::string& file) {
+    TUploadParams p;
+    p.ServiceDomain = domain;
+    p.thumb_size = 180;
+    bool stored = false;
+    const auto t0 = Clock::now();
+    {
+        // The calling thread serves as the UI thread: a mutex-guarded inline hand-off.
+        std::mutex m;
+        TUploadManager manager([&m](const std::function<void()>& fn) {
+            std::lock_guard lock(m);
+            fn();
+            return true;
+        });
+        manager.StartUploader([](TObject*, uint32_t, int32_t, int32_t) {}, file, 0, p,
+                              [&](int32_t, const TUploadAddresses& a) { stored = !a.Url.empty(); });
+        while (manager.Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf("%f %ld %d\n", s, PeakKb(), stored ? 1 : 0);
+    return stored ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--worker") return WorkerUpload(argv[2], argv[3]);
+
+    const std::string dir = std::filesystem::temp_directory_path() / ("vornika-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const int port = FreePort();
+    const std::string host = std::string(VORNIKA_BINARY_DIR) + "/vornika-host";
+    const pid_t hostPid = ::fork();
+    if (hostPid == 0) {
+        ::execl(host.c_str(), host.c_str(), "--port", std::to_string(port).c_str(), "--data", (dir + "/data").c_str(),
+                "--max-body", "64M", "--quiet", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 500 && !Accepts(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    // A 20 MB PNG: noise does not compress.
+    Image noise(2900, 2300);
+    std::mt19937 rng(42);
+    for (auto& px : noise.pixels) px = rng() & 0xFFFFFF;
+    const std::string file = dir + "/big.png";
+    codecs::WritePngFile(noise, file);
+    const double mb = std::filesystem::file_size(file) / 1048576.0;
+    const std::string domain = "localhost:" + std::to_string(port);
+
+    const int runs = 3;
+    double worker = 1e9, curl = 1e9;
+    long peak = 0;
+    for (int i = 0; i < runs; ++i) {
+        const std::string cmd = std::string(argv[0]) + " --worker " + domain + " " + file;
+        FILE* p = ::popen(cmd.c_str(), "r");
+        double s = 0;
+        long kb = 0;
+        int ok = 0;
+        if (p && std::fscanf(p, "%lf %ld %d", &s, &kb, &ok) == 3 && ok) {
+            worker = std::min(worker, s);
+            peak = std::max(peak, kb);
+        }
+        if (p) ::pclose(p);
+        const std::string curlCmd = "curl -s -o /dev/null -F file1=@" + file + " -F status=2 -F send=1 http://up1." +
+                                    domain + "/uploadpic/";
+        const auto t0 = Clock::now();
+        if (std::system(curlCmd.c_str()) == 0) curl = std::min(curl, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    std::printf("upload of %.1f MB to the local host (best of %d):\n", mb, runs);
+    std::printf("  worker  %.3f s\n  curl -F %.3f s\n  ratio worker/curl %.2f\n", worker, curl, worker / curl);
+    std::printf("  worker process peak memory %.1f MB (file %.1f MB)\n", peak / 1024.0, mb);
+
+    // JPEG conversion of a 4K screenshot (flat areas and gradients, like a desktop).
+    Image shot(3840, 2160);
+    for (int y = 0; y < 2160; ++y)
+        for (int x = 0; x < 3840; ++x)
+            shot.at(x, y) = (y / 40 % 5 == 0) ? 0x00F0F0F0 : uint32_t(x * 255 / 3840) << 16 | uint32_t(y * 255 / 2160) << 8 | 0x60;
+    const std::string shotFile = dir + "/!screenshot.png";
+    codecs::WritePngFile(shot, shotFile);
+    double best = 1e9;
+    std::vector<uint8_t> jpeg;
+    for (int i = 0; i < 5; ++i) {
+        const auto t0 = Clock::now();
+        upload::PngFileToJpeg(shotFile, upload::kOnePicJpegQuality, jpeg);
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    std::printf("3840x2160 PNG -> quality-75 JPEG: %.1f ms (best of 5), %zu bytes\n", best * 1000, jpeg.size());
+
+    ::kill(hostPid, SIGTERM);
+    ::waitpid(hostPid, nullptr, 0);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
