@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/main_form.h"
 #include "app/settings_catalogue.h"
+#include "platform/popup_gui_app.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
 #include "upload/upload_module.h"
@@ -172,6 +173,40 @@ TEST_F(ControllerWindows, NoWindowsMeansNothingVisibleAndNothingToShow) {
     EXPECT_EQ(m.LastWndShow, nullptr);
     m.BuildWindow(m.pwListPics, false);
     EXPECT_FALSE(m.AnyWindowVisible());  // built, never shown
+}
+
+}  // namespace
+
+namespace {
+
+int32_t PackPoint(int32_t x, int32_t y) { return (y << 16) | (x & 0xFFFF); }
+
+// A click handler may rebuild the very window it came from (a new capture
+// while the one-picture window is up): the old window must be gone for good
+// and the new one usable, with nothing touching freed memory.
+TEST_F(ControllerWindows, WindowRebuiltFromInsideItsOwnClickHandler) {
+    platform::EnsureGuiApplication();
+    TFMain& m = Start("");
+    m.BuildWindow(m.pwOnePic, false);
+    m.ShowPopup(m.pwOnePic.get());
+    ASSERT_EQ(m.LastWndShow, m.pwOnePic.get());
+    int clicks = 0;
+    m.pwOnePic->OnEvent = [&](TObject* Sender, uint32_t Msg, int32_t, int32_t) {
+        auto* item = dynamic_cast<TPopupWndItem*>(Sender);
+        if (Msg == WM_LBUTTONUP && item && item->Name == "Btn1") {
+            ++clicks;
+            m.BuildWindow(m.pwOnePic, true);
+        }
+    };
+    m.pwOnePic->Add("OldWindowMark", TItemType::itText, "", 0, 0);
+    TPopupWnd* old = m.pwOnePic.get();
+    old->PopupWndProc(WM_LBUTTONDOWN, 0, PackPoint(24 + 56, 87 + 16));
+    old->PopupWndProc(WM_LBUTTONUP, 0, PackPoint(24 + 56, 87 + 16));
+    EXPECT_EQ(clicks, 1);
+    ASSERT_TRUE(m.pwOnePic);
+    EXPECT_EQ(m.pwOnePic->ItemByName("OldWindowMark"), nullptr);
+    EXPECT_TRUE(m.pwOnePic->IsVisible());
+    EXPECT_EQ(m.LastWndShow, m.pwOnePic.get());
 }
 
 }  // namespace
