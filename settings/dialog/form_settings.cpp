@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "settings/dialog/dock_layout.h"
 #include "settings/dialog/settings_tree.h"
@@ -19,6 +20,8 @@ constexpr int PanelHeight = 40;
 constexpr int ButtonWidth = 75;
 constexpr int ButtonHeight = 25;
 constexpr int TreeWidth = 130;
+constexpr qreal DialogPointSize = 8;
+constexpr int DialogStretch = 95;  // the longest captions of the catalogue fit the page
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -46,6 +49,12 @@ void TFormSettings::CreateForm(int width, int height) {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(width, height);
     setSizeGripEnabled(false);
+    FPageWidth = std::max(0, width - TreeWidth);
+    // The pages are laid out for a small dialog font; a larger desktop font would cut captions.
+    QFont dialogFont = font();
+    if (dialogFont.pointSizeF() > DialogPointSize) dialogFont.setPointSizeF(DialogPointSize);
+    dialogFont.setStretch(DialogStretch);
+    setFont(dialogFont);
 
     auto* formLayout = new QVBoxLayout(this);
     formLayout->setContentsMargins(0, 0, 0, 0);

@@ -70,6 +70,10 @@ private:
     QWidget* CreateCaptionFrame(TSettingsItem& item, bool& inRow);
     void PlaceItemControl(TSettingsItem& item, QWidget* control, QWidget* container, bool inRow);
     void FitRowHeight(QWidget* row, QWidget* control);
+    // Wraps a row's caption that is wider than the room left of its controls, and
+    // makes the row tall enough for it.
+    void FitRowCaptions();
+    int ContentWidth(const QWidget* container) const;
 
     void CheckBoxClick(TSettingsItem& item, QCheckBox* box);
     void EditExit(TSettingsItem& item, QLineEdit* edit);
@@ -80,6 +84,7 @@ private:
     TSettingsItem* ItemOfControl(const QObject* control) const;
 
     std::vector<std::string> FPasswordItems;
+    int FPageWidth = 0;  // width of the page area, fixed with the form's size
     bool FRebuilding = false;  // page controls are being built or freed
 };
 

@@ -103,7 +103,8 @@ void TFormSettings::CreateCheckBox(TSettingsItem& item) {
     box->setObjectName(FromUtf8(item.Name));
     box->setText(LiteralCaption(item.Caption));
     box->setProperty(TagProperty, 0);
-    if (item.Width != -1) box->setFixedWidth(item.Width);
+    // The given width, unless the caption needs more in the dialog's font.
+    if (item.Width != -1) box->setFixedWidth(std::max(item.Width, box->sizeHint().width()));
     SetHint(box, item.Hint);
     Dock(container, box, inRow ? TDock::Left : TDock::Top, ControlMargins);
     connect(box, &QCheckBox::toggled, this, [this, &item, box] { CheckBoxClick(item, box); });
@@ -183,7 +184,38 @@ void TFormSettings::CreateEdit(TSettingsItem& item) {
     });
 }
 
+int TFormSettings::ContentWidth(const QWidget* container) const {
+    if (container == nullptr || container == MainPanel) return FPageWidth;
+    const QMargins& docked = container->property(RowPanelProperty).toBool() ? ControlMargins : GroupBoxMargins;
+    const QMargins own = container->contentsMargins();
+    return ContentWidth(container->parentWidget()) - docked.left() - docked.right() - own.left() - own.right();
+}
+
+void TFormSettings::FitRowCaptions() {
+    for (const auto& owned : ControlList) {
+        QWidget* row = owned.get();
+        if (!row->property(RowPanelProperty).toBool()) continue;
+        QLabel* label = nullptr;
+        int room = ContentWidth(row);
+        for (QWidget* inner : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (auto* l = qobject_cast<QLabel*>(inner)) {
+                label = l;
+                continue;
+            }
+            const QSize size = inner->sizeHint().expandedTo(inner->minimumSize()).boundedTo(inner->maximumSize());
+            room -= size.width() + ControlMargins.left() + ControlMargins.right();
+        }
+        if (label == nullptr) continue;
+        room -= ControlMargins.left() + ControlMargins.right();
+        if (room <= 0 || label->sizeHint().width() <= room) continue;
+        label->setWordWrap(true);
+        const int needed = label->heightForWidth(room) + ControlMargins.top() + ControlMargins.bottom();
+        if (needed > row->maximumHeight()) row->setFixedHeight(needed);
+    }
+}
+
 void TFormSettings::FillPage() {
+    FitRowCaptions();
     for (int i = 0; i < Settings->Count(); ++i) {
         TSettingsItem& item = *Settings->GetItem(i);
         auto* control = static_cast<QWidget*>(item.FormSettingItems);
@@ -250,8 +282,10 @@ bool TFormSettings::EditKeyPress(TSettingsItem& item, QLineEdit* edit, const QKe
     for (QChar ch : typed) {
         if (!IntegerEditAcceptsChar(ch.unicode())) return false;
         if (ch == QLatin1Char('-')) {
-            const int caret = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-            if (!IntegerEditAcceptsMinus(edit->text().toStdString(), caret)) return false;
+            const bool selected = edit->hasSelectedText();
+            const int caret = selected ? edit->selectionStart() : edit->cursorPosition();
+            if (!IntegerEditAcceptsMinus(edit->text().toStdString(), caret, selected ? edit->selectionLength() : 0))
+                return false;
         }
     }
     return true;

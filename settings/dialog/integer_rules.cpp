@@ -1,5 +1,6 @@
 #include "settings/dialog/integer_rules.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "settings/settings.h"
@@ -25,8 +26,10 @@ bool IsIntegerEditText(std::string_view text) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool IntegerEditAcceptsMinus(std::string_view text, int caret) {
-    return caret == 0 && text.find('-') == std::string_view::npos;
+bool IntegerEditAcceptsMinus(std::string_view text, int caret, int selectionLength) {
+    if (caret != 0) return false;
+    const size_t kept = std::min(text.size(), static_cast<size_t>(std::max(selectionLength, 0)));
+    return text.substr(kept).find('-') == std::string_view::npos;
 }
 
 bool IntegerEditAcceptsChar(char32_t ch) {

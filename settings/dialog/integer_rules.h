@@ -17,8 +17,9 @@ std::optional<int32_t> IntegerEditValue(std::string_view text);
 bool IsIntegerEditText(std::string_view text);
 
 // Whether a typed minus sign is taken: only as the first character, and only once.
-// caret is the start of the selection (or the cursor when nothing is selected).
-bool IntegerEditAcceptsMinus(std::string_view text, int caret);
+// caret is the start of the selection (or the cursor when nothing is selected);
+// a minus sign inside the selection is replaced by what is typed, so it does not count.
+bool IntegerEditAcceptsMinus(std::string_view text, int caret, int selectionLength = 0);
 
 // Whether a typed character is one the key filter lets through (digits and the
 // minus sign; the minus sign then still needs IntegerEditAcceptsMinus).

@@ -1,5 +1,6 @@
 #include "settings/dialog/settings_tree.h"
 
+#include <QMouseEvent>
 #include <QTreeWidgetItemIterator>
 
 TSettingsTree::TSettingsTree(QWidget* parent) : QTreeWidget(parent) {}
@@ -32,4 +33,29 @@ QModelIndex TSettingsTree::moveCursor(CursorAction action, Qt::KeyboardModifiers
         target = upwards ? indexAbove(target) : indexBelow(target);
     }
     return target.isValid() ? target : currentIndex();
+}
+
+QItemSelectionModel::SelectionFlags TSettingsTree::selectionCommand(const QModelIndex& index,
+                                                                   const QEvent* event) const {
+    if (index.isValid() && !index.parent().isValid()) return QItemSelectionModel::NoUpdate;
+    return QTreeWidget::selectionCommand(index, event);
+}
+
+void TSettingsTree::mousePressEvent(QMouseEvent* event) {
+    // A click on a group heading leaves the chosen page (and the cursor) where they are.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && !index.parent().isValid()) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::mousePressEvent(event);
+}
+
+void TSettingsTree::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && !index.parent().isValid()) {
+        event->accept();
+        return;
+    }
+    QTreeWidget::mouseDoubleClickEvent(event);
 }

@@ -76,19 +76,23 @@ struct MinusCase {
     const char* text;
     int caret;
     bool accepted;
+    int selected = 0;
 };
 
 class MinusSignTest : public testing::TestWithParam<MinusCase> {};
 
 TEST_P(MinusSignTest, OnlyFirstAndOnlyOnce) {
-    EXPECT_EQ(IntegerEditAcceptsMinus(GetParam().text, GetParam().caret), GetParam().accepted)
-        << "text \"" << GetParam().text << "\" caret " << GetParam().caret;
+    EXPECT_EQ(IntegerEditAcceptsMinus(GetParam().text, GetParam().caret, GetParam().selected), GetParam().accepted)
+        << "text \"" << GetParam().text << "\" caret " << GetParam().caret << " selected " << GetParam().selected;
 }
 
 INSTANTIATE_TEST_SUITE_P(Carets, MinusSignTest,
                          testing::Values(MinusCase{"", 0, true}, MinusCase{"12", 0, true}, MinusCase{"12", 1, false},
                                          MinusCase{"12", 2, false}, MinusCase{"-12", 0, false},
-                                         MinusCase{"-12", 3, false}));
+                                         MinusCase{"-12", 3, false},
+                                         // typing over a selection that holds the minus sign replaces it
+                                         MinusCase{"-12", 0, true, 3}, MinusCase{"-12", 0, true, 1},
+                                         MinusCase{"12", 0, true, 2}, MinusCase{"-12", 1, false, 2}));
 
 TEST(IntegerKeyFilterTest, LetsThroughDigitsAndMinusOnly) {
     for (char32_t ch = U'0'; ch <= U'9'; ++ch) EXPECT_TRUE(IntegerEditAcceptsChar(ch));

@@ -1,0 +1,268 @@
+// The dialog's frame, its tree and how each page is built from the catalogue.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "settings/dialog/settings_tree.h"
+#include "tests/e2e/settings_dialog/dialog_fixture.h"
+
+namespace dialogtest {
+namespace {
+
+struct PageCase {
+    const char* group;
+    const char* page;
+    int position;  // counted over all tree nodes
+};
+
+const PageCase Pages[] = {
+    {"Общие", "Форма", 1},    {"Общие", "Автоматизация", 2},  {"Общие", "Скриншот", 3},
+    {"Загрузка", "Размер", 5}, {"Загрузка", "Настройки", 6}, {"Загрузка", "Прокси", 7},
+};
+
+TEST_F(SettingsDialogTest, WindowFrameButtonsAndTree) {
+    const int result = RunDialog([](TFormSettings& form) {
+        EXPECT_EQ(form.windowTitle(), Q(Caption));
+        EXPECT_EQ(form.size(), QSize(560, 320));
+        EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "the dialog must not be resizable";
+        EXPECT_EQ(form.windowType(), Qt::Tool);
+        EXPECT_TRUE(form.isModal());
+        const QRect screen = QApplication::primaryScreen()->availableGeometry();
+        EXPECT_LE((form.geometry().center() - screen.center()).manhattanLength(), 2) << "not centred";
+
+        // The bar spans the bottom; the buttons keep 20 pixels to each other and to the right edge.
+        EXPECT_EQ(form.Panel->geometry(), QRect(0, 320 - 40, 560, 40));
+        EXPECT_EQ(form.BtnOK->text(), "OK");
+        EXPECT_EQ(form.BtnCancel->text(), Q("Отмена"));
+        EXPECT_EQ(form.BtnCancel->geometry(), QRect(560 - 75 - 20, 8, 75, 25));
+        EXPECT_EQ(form.BtnOK->geometry(), QRect(560 - 75 - 75 - 40, 8, 75, 25));
+        EXPECT_FALSE(form.BtnOK->isDefault() || form.BtnOK->autoDefault());
+        EXPECT_FALSE(form.BtnCancel->isDefault() || form.BtnCancel->autoDefault());
+
+        EXPECT_EQ(form.TreeView->geometry(), QRect(0, 0, 130, 280));
+        EXPECT_EQ(form.MainPanel->geometry(), QRect(130, 0, 430, 280));
+        EXPECT_FALSE(form.TreeView->rootIsDecorated());
+        EXPECT_FALSE(form.TreeView->itemsExpandable());
+        EXPECT_TRUE(form.TreeView->isHeaderHidden());
+
+        // Groups bold and never selectable, pages under them, in the catalogue's order.
+        ASSERT_EQ(form.TreeView->topLevelItemCount(), 2);
+        for (const PageCase& p : Pages) {
+            SCOPED_TRACE(p.page);
+            QTreeWidgetItem* page = TreeNode(form, p.page);
+            ASSERT_NE(page, nullptr);
+            ASSERT_NE(page->parent(), nullptr);
+            EXPECT_EQ(page->parent()->text(0), Q(p.group));
+            EXPECT_TRUE(page->parent()->font(0).bold());
+            EXPECT_FALSE(page->parent()->flags() & Qt::ItemIsSelectable);
+            EXPECT_TRUE(page->parent()->isExpanded());
+            EXPECT_FALSE(page->font(0).bold());
+            EXPECT_EQ(form.TreeView->NodePosition(page), p.position);
+        }
+        // The first opening shows the first page.
+        ASSERT_EQ(form.TreeView->selectedItems().size(), 1);
+        EXPECT_EQ(form.TreeView->selectedItems().front()->text(0), Q("Форма"));
+    });
+    EXPECT_EQ(result, 2);
+}
+
+TEST_F(SettingsDialogTest, ClickOnGroupChangesNothing) {
+    RunDialog([this](TFormSettings& form) {
+        QLineEdit* edit = Control<QLineEdit>(form, "EditInt1");
+        ASSERT_NE(edit, nullptr);
+        TypeInto(form, edit, "33", false);
+        for (const char* group : {"Загрузка", "Общие"}) {
+            ClickTreeNode(form, group);
+            EXPECT_EQ(Control<QLineEdit>(form, "EditInt1"), edit) << "the page was rebuilt";
+            EXPECT_EQ(edit->text(), "33");
+            EXPECT_EQ(settings->TreeViewItemLastSelected, 1);
+            ASSERT_EQ(form.TreeView->selectedItems().size(), 1);
+            EXPECT_EQ(form.TreeView->selectedItems().front()->text(0), Q("Форма"));
+        }
+        // The keyboard steps over group headings from page to page.
+        form.TreeView->setFocus();
+        form.TreeView->setCurrentItem(TreeNode(form, "Скриншот"));
+        QTest::keyClick(form.TreeView, Qt::Key_Down);
+        EXPECT_EQ(form.TreeView->selectedItems().front()->text(0), Q("Размер"));
+        EXPECT_EQ(settings->TreeViewItemLastSelected, 5);
+        QTest::keyClick(form.TreeView, Qt::Key_Up);
+        EXPECT_EQ(form.TreeView->selectedItems().front()->text(0), Q("Скриншот"));
+    });
+}
+
+// Whether a widget's rectangle lies inside another's, both in the coordinates of `in`.
+QRect RectIn(QWidget* widget, QWidget* in) { return QRect(widget->mapTo(in, QPoint(0, 0)), widget->size()); }
+
+void CheckPageLayout(TFormSettings& form, const TSettings& settings, const std::string& page) {
+    std::vector<QWidget*> topLevel;  // controls stacked directly on the page
+    for (int i = 0; i < settings.Count(); ++i) {
+        const TSettingsItem& item = *settings.GetItem(i);
+        if (item.PageName != page) continue;
+        SCOPED_TRACE(item.Name);
+        auto* control = static_cast<QWidget*>(item.FormSettingItems);
+        ASSERT_NE(control, nullptr) << "no control built";
+        EXPECT_EQ(control->objectName(), Q(item.Name));
+        EXPECT_TRUE(control->isVisible());
+        EXPECT_TRUE(form.MainPanel->rect().contains(RectIn(control, form.MainPanel))) << "cut off by the page";
+        if (item.Width != -1 && item.ItemType != TSettingsType::stCheckBox) {
+            EXPECT_EQ(control->width(), item.Width);
+        }
+        EXPECT_EQ(control->toolTip(), Q(item.Hint));
+        if (control->parentWidget() == form.MainPanel) topLevel.push_back(control);
+
+        QWidget* row = control->parentWidget();
+        const bool inRow = row != nullptr && row->property("RowPanel").toBool();
+        switch (item.ItemType) {
+            case TSettingsType::stGroupBox: {
+                auto* box = qobject_cast<QGroupBox*>(control);
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->title(), Q(item.Caption));
+                EXPECT_EQ(box->parentWidget(), form.MainPanel);
+                // Sized to its content: everything inside, and little room left below.
+                int lowest = 0;
+                for (QWidget* inner : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                    EXPECT_TRUE(box->contentsRect().contains(inner->geometry())) << inner->objectName().toStdString();
+                    lowest = std::max(lowest, inner->geometry().bottom());
+                }
+                EXPECT_LE(box->contentsRect().bottom() - lowest, 6);
+                break;
+            }
+            case TSettingsType::stCheckBox: {
+                auto* box = qobject_cast<QCheckBox*>(control);
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->text(), Q(item.Caption));
+                // The given width at least, and never less than the caption needs.
+                EXPECT_GE(box->width(), box->sizeHint().width()) << "caption cut";
+                if (item.Width != -1) {
+                    EXPECT_GE(box->width(), item.Width);
+                }
+                if (!item.ForEdit.empty()) {
+                    // At the left of its edit's row.
+                    QWidget* edit = form.FindItemControl(item.ForEdit);
+                    ASSERT_NE(edit, nullptr);
+                    EXPECT_EQ(box->parentWidget(), edit->parentWidget());
+                    EXPECT_EQ(box->x(), 5);
+                    EXPECT_LT(box->geometry().right(), edit->x());
+                }
+                break;
+            }
+            case TSettingsType::stComboBox:
+            case TSettingsType::stEditInteger:
+            case TSettingsType::stEditString: {
+                if (item.ItemType == TSettingsType::stComboBox) {
+                    ASSERT_NE(qobject_cast<QComboBox*>(control), nullptr);
+                } else {
+                    auto* edit = qobject_cast<QLineEdit*>(control);
+                    ASSERT_NE(edit, nullptr);
+                    EXPECT_EQ(edit->maxLength(), item.MaxLen > 0 ? item.MaxLen : 32767);
+                }
+                EXPECT_EQ(inRow, item.Placed == TPlaced::pHorizontal);
+                QWidget* holder = inRow ? row->parentWidget() : control->parentWidget();
+                EXPECT_EQ(holder, item.Group.empty() ? form.MainPanel : form.FindItemControl(item.Group));
+                QLabel* label = nullptr;
+                for (QLabel* l : (inRow ? row : holder)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+                    if (l->text() == Q(item.Caption)) label = l;
+                }
+                EXPECT_EQ(label != nullptr, !item.Caption.empty()) << "caption label";
+                if (inRow) {
+                    // The control at the right of the row, the label filling the left.
+                    EXPECT_EQ(control->geometry().right(), row->width() - 1 - 5);
+                    EXPECT_GE(control->y(), 0);
+                    EXPECT_LE(control->geometry().bottom(), row->height() - 1);
+                    if (label != nullptr) {
+                        EXPECT_LT(label->geometry().right(), control->x());
+                        if (label->wordWrap()) {
+                            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "label text cut";
+                        } else {
+                            EXPECT_GE(label->width(), label->sizeHint().width()) << "label text cut";
+                        }
+                    }
+                } else if (label != nullptr) {
+                    EXPECT_LE(label->geometry().bottom(), control->y()) << "label above its control";
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+    // Controls stand on the page one below the other, in order, without overlapping.
+    for (size_t i = 1; i < topLevel.size(); ++i) {
+        EXPECT_GE(topLevel[i]->y(), topLevel[i - 1]->geometry().bottom()) << topLevel[i]->objectName().toStdString();
+    }
+}
+
+TEST_F(SettingsDialogTest, EveryPageIsBuiltFromItsItems) {
+    const QString artefacts = Q(std::getenv("VORNIKA_BUILD_DIR") ? std::getenv("VORNIKA_BUILD_DIR") : ".") +
+                              "/test-artifacts";
+    QDir().mkpath(artefacts);
+    RunDialog([&](TFormSettings& form) {
+        for (const PageCase& p : Pages) {
+            SCOPED_TRACE(p.page);
+            ClickTreeNode(form, p.page);
+            EXPECT_EQ(settings->TreeViewItemLastSelected, p.position);
+            QApplication::processEvents();
+            CheckPageLayout(form, *settings, p.page);
+            // Nothing of another page stays behind.
+            for (int i = 0; i < settings->Count(); ++i) {
+                const TSettingsItem& item = *settings->GetItem(i);
+                if (item.PageName != p.page) {
+                    EXPECT_EQ(item.FormSettingItems, nullptr) << item.Name;
+                }
+            }
+            const QString file = artefacts + QString("/settings-page-%1.png").arg(p.position);
+            EXPECT_TRUE(form.grab().save(file, "PNG")) << file.toStdString();
+        }
+        // Check boxes built before the group box they name stand above it on the page.
+        ClickTreeNode(form, "Скриншот");
+        QWidget* check = form.FindItemControl("ChkBoxScreenshot");
+        QWidget* box = form.FindItemControl("GrpBxScreenshot");
+        ASSERT_TRUE(check != nullptr && box != nullptr);
+        EXPECT_EQ(check->parentWidget(), form.MainPanel);
+        EXPECT_LT(check->geometry().bottom(), box->y());
+    });
+}
+
+TEST_F(SettingsDialogTest, LastPageIsShownAtTheNextOpening) {
+    RunDialog([](TFormSettings& form) { ClickTreeNode(form, "Прокси"); });  // then cancelled
+    EXPECT_EQ(settings->TreeViewItemLastSelected, 7);
+    RunDialog([](TFormSettings& form) {
+        ASSERT_EQ(form.TreeView->selectedItems().size(), 1);
+        EXPECT_EQ(form.TreeView->selectedItems().front()->text(0), Q("Прокси"));
+        EXPECT_NE(form.FindItemControl("EditProxy1"), nullptr);
+        EXPECT_EQ(form.FindItemControl("ChkBox1"), nullptr);
+        ClickTreeNode(form, "Автоматизация");
+        ClickWidget(form.BtnOK);
+    });
+    RunDialog([](TFormSettings& form) {
+        EXPECT_EQ(form.TreeView->selectedItems().front()->text(0), Q("Автоматизация"));
+    });
+}
+
+TEST_F(SettingsDialogTest, SecondOpeningOnlyRaisesTheOpenDialog) {
+    RunDialog([this](TFormSettings& form) {
+        ClickTreeNode(form, "Размер");
+        EXPECT_EQ(settings->ShowSettings(Caption, 560, 320), 2);
+        EXPECT_EQ(settings->FormSettings, &form);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form, 2000));
+        int dialogs = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) dialogs += qobject_cast<TFormSettings*>(w) != nullptr;
+        EXPECT_EQ(dialogs, 1);
+        // Still the same dialog on the same page.
+        EXPECT_EQ(form.TreeView->selectedItems().front()->text(0), Q("Размер"));
+    });
+    EXPECT_EQ(settings->FormSettings, nullptr);
+}
+
+}  // namespace
+}  // namespace dialogtest
