@@ -2,6 +2,7 @@
 // command and shutdown.
 #include "app/main_form.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "app/app_paths.h"
@@ -14,6 +15,7 @@
 #include "platform/hotkeys.h"
 #include "platform/one_shot_timer.h"
 #include "platform/tray_icon.h"
+#include "platform/ui_thread.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
 #include "upload/upload_module.h"
@@ -64,7 +66,7 @@ void TFMain::FormCreate(const std::vector<std::string>& args) {
     FScrShotDir = paths.ScrShotDir;
 
     Settings = std::make_unique<TSettings>(paths.IniPath);
-    Settings->OnWriteError = [](const std::string& message) { platform::ShowMessage(message); };
+    Settings->OnWriteError = [this](const std::string& message) { ReportWriteError(message); };
     InitSettings(*Settings, [this] { UpdateAutoStart(); });
     upload::Puid = Settings->ReadSettingsItemStr("Upload", "puid", "");
     upload::ServAppVer = Settings->ReadSettingsItemStr("Upload", "ServAppVer", "");
@@ -78,6 +80,19 @@ void TFMain::FormCreate(const std::vector<std::string>& args) {
 
     // Shown last, so that a docked icon means the program is fully up.
     TrayIcon->Show();
+}
+
+void TFMain::ReportWriteError(const std::string& message) {
+    // During shutdown nobody is there to click a message box away, and the
+    // refused writes of one action (a dialog's OK, a window storing its place)
+    // need only one box: the next one may show once the event loop has moved on.
+    if (FClosed || FShowingWriteError) {
+        std::fprintf(stderr, "Vornika: %s\n", message.c_str());
+        return;
+    }
+    FShowingWriteError = true;
+    platform::ShowMessage(message);
+    platform::PostToUiThread([this] { FShowingWriteError = false; });
 }
 
 void TFMain::UpdateAutoStart() {

@@ -109,6 +109,7 @@ private:
     // True when the sender is the selection overlay.
     static bool IsOverlay(TObject* Sender);
 
+    void ReportWriteError(const std::string& message);
     void InitTrayMenu();
     void RegisterHotkeys();
     // Aborts and joins a running upload worker before anything is freed.
@@ -118,6 +119,7 @@ private:
     std::string FScrShotDir;
     ServiceConfig FService;
     bool FClosed = false;
+    bool FShowingWriteError = false;
     // Guards against events reaching a controller that is being torn down.
     bool FDestroying = false;
 };

@@ -41,7 +41,8 @@ public:
         FIcon.setIcon(QIcon(icon.isNull() ? FallbackIcon() : icon));
         FIcon.setContextMenu(&FMenu);
         QObject::connect(&FIcon, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason != QSystemTrayIcon::Trigger || !OnClick) return;
+            // Two quick clicks arrive as a click and a double click: each one counts.
+            if ((reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) || !OnClick) return;
             // The modifiers held at the moment of the click, not at start-up.
             const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
             OnClick({held.testFlag(Qt::ControlModifier), held.testFlag(Qt::ShiftModifier),

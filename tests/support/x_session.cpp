@@ -145,10 +145,9 @@ bool XSession::IsViewable(xcb_window_t w) const {
 bool XSession::WaitForWindow(const std::string& title, bool viewable, int timeoutMs) const {
     return WaitUntil(
         [&] {
-            for (xcb_window_t w : FindWindows(title))
-                if (IsViewable(w) == viewable) return true;
-            // "Not viewable" also holds when no such window exists.
-            return !viewable && FindWindows(title).empty();
+            bool anyViewable = false;
+            for (xcb_window_t w : FindWindows(title)) anyViewable = anyViewable || IsViewable(w);
+            return anyViewable == viewable;
         },
         std::chrono::milliseconds(timeoutMs));
 }

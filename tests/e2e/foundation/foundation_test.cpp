@@ -193,3 +193,106 @@ TEST_F(FoundationTest, MenuCommandsOpenTheServicePages) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drags the window by its background from one point to another, through XTest.
+void DragWindow(XSession& x, xcb_window_t w, int dx, int dy) {
+    const testsupport::Rect r = x.Geometry(w);
+    const int sx = r.x + 150, sy = r.y + 8;  // the top strip: window background only
+    x.MovePointer(sx, sy);
+    x.Button(1, true);
+    for (int i = 1; i <= 4; ++i) {
+        x.MovePointer(sx + dx * i / 4, sy + dy * i / 4);
+        std::this_thread::sleep_for(30ms);
+    }
+    x.Button(1, false);
+}
+
+const char* const kHandWrittenIni =
+    "; Vornika settings, edited by hand\r\n"
+    "[Unknown]\r\n"
+    "foo = bar ; not ours\r\n"
+    "\r\n"
+    "[Form]\r\n"
+    "Align=0\r\n"
+    "WndPosX=100\r\n"
+    "WndPosY=200\r\n"
+    "; trailing comment\r\n";
+
+TEST_F(FoundationTest, MovingAWindowRewritesOnlyItsPositionInAHandWrittenIni) {
+    app.WriteIni(kHandWrittenIni);
+    app.Start();
+    ASSERT_TRUE(x.WaitForWindow("WndMain", true)) << app.StderrText();
+    const xcb_window_t w = *x.FindWindow("WndMain");
+    ASSERT_TRUE(WaitUntil([&] { return x.Geometry(w).x == 100 && x.Geometry(w).y == 200; }, 5s));
+    DragWindow(x, w, 30, 40);
+    ASSERT_TRUE(WaitUntil([&] { return x.Geometry(w).x == 130 && x.Geometry(w).y == 240; }, 5s));
+    EXPECT_EQ(app.Stop(), 0);
+    std::string expected = kHandWrittenIni;
+    expected.replace(expected.find("WndPosX=100"), 11, "WndPosX=130");
+    expected.replace(expected.find("WndPosY=200"), 11, "WndPosY=240");
+    EXPECT_EQ(app.ReadIni(), expected);
+}
+
+TEST_F(FoundationTest, ARefusedWriteIsReportedAndTheProgramKeepsRunning) {
+    app.WriteIni(kHandWrittenIni);
+    ASSERT_EQ(chmod(app.iniPath().c_str(), 0444), 0);
+    app.Start();
+    ASSERT_TRUE(x.WaitForWindow("WndMain", true)) << app.StderrText();
+    const xcb_window_t w = *x.FindWindow("WndMain");
+    ASSERT_TRUE(WaitUntil([&] { return x.Geometry(w).x == 100; }, 5s));
+    DragWindow(x, w, 30, 40);
+    ASSERT_TRUE(WaitUntil([&] { return x.Geometry(w).x == 130; }, 5s));
+    // A plain tray click hides the window, which stores its place: refused.
+    ASSERT_TRUE(TrayIconDocked());
+    const testsupport::Rect icon = x.Geometry(x.TrayIcons().front());
+    x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(x.WaitForWindow("Vornika", true)) << "no message about the refused write";
+    EXPECT_TRUE(app.running());
+    EXPECT_EQ(app.ReadIni(), kHandWrittenIni);
+    // Keys go to the window under the pointer when no window manager runs.
+    const testsupport::Rect box = x.Geometry(*x.FindWindow("Vornika"));
+    x.MovePointer(box.x + box.width / 2, box.y + box.height / 2);
+    x.Tap("Return");
+    EXPECT_TRUE(x.WaitForWindow("Vornika", false));
+    // The value lives on in memory: the window comes back where it was left.
+    x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(x.WaitForWindow("WndMain", true));
+    EXPECT_TRUE(WaitUntil([&] { return x.Geometry(*x.FindWindow("WndMain")).x == 130; }, 5s));
+    EXPECT_EQ(app.Stop(), 0);
+    EXPECT_EQ(app.ReadIni(), kHandWrittenIni);
+}
+
+TEST_F(FoundationTest, PlainTrayClicksToggleTheMainWindowAndHideShowsNothingAtStart) {
+    app.Start({"/HIDE"});
+    ASSERT_TRUE(TrayIconDocked());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(x.FindWindow("WndMain").has_value()) << "/hide in any case shows no window";
+    const testsupport::Rect icon = x.Geometry(x.TrayIcons().front());
+    x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(x.WaitForWindow("WndMain", true));
+    x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(x.WaitForWindow("WndMain", false));
+    x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(x.WaitForWindow("WndMain", true));
+    // A second copy asks this one for its last window: it is already shown, nothing changes.
+    Process second = app.StartAnother();
+    EXPECT_EQ(second.Wait(5s), 0);
+    EXPECT_EQ(app.Stop(), 0);
+}
+
+TEST_F(FoundationTest, ASecondCopyBringsBackTheLastWindow) {
+    app.Start();
+    ASSERT_TRUE(x.WaitForWindow("WndMain", true));
+    ASSERT_TRUE(TrayIconDocked());
+    const testsupport::Rect icon = x.Geometry(x.TrayIcons().front());
+    x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    ASSERT_TRUE(x.WaitForWindow("WndMain", false));
+    Process second = app.StartAnother();
+    EXPECT_EQ(second.Wait(5s), 0);
+    EXPECT_TRUE(x.WaitForWindow("WndMain", true));
+    EXPECT_EQ(app.Stop(), 0);
+}
+
+}  // namespace
