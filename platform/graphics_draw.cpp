@@ -6,6 +6,9 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
 
 #include "platform/graphics.h"
 #include "platform/graphics_qt.h"
@@ -24,7 +27,7 @@ QString ToQText(const std::string& text) {
     return s;
 }
 
-QFont ToQFont(const FontSpec& spec) {
+QFont MakeQFont(const FontSpec& spec) {
     std::string family = spec.Family;
     if (family.empty() || !FontFamilyInstalled(family)) family = DefaultFontFamily();
     QFont f(QString::fromStdString(family));
@@ -34,6 +37,24 @@ QFont ToQFont(const FontSpec& spec) {
     f.setUnderline((spec.Style & FontStyleUnderline) != 0);
     f.setStrikeOut((spec.Style & FontStyleStrikeout) != 0);
     return f;
+}
+
+// Fonts and their metrics are looked up once per family, size and style:
+// list boxes measure thousands of segments with a handful of fonts.
+struct CachedFont {
+    QFont font;
+    QFontMetricsF metrics;
+};
+
+const CachedFont& FontFor(const FontSpec& spec) {
+    static std::map<std::tuple<std::string, int, int32_t>, std::unique_ptr<CachedFont>> cache;
+    const auto key = std::make_tuple(spec.Family, static_cast<int>(std::lround(spec.SizePx)), spec.Style);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QFont f = MakeQFont(spec);
+        it = cache.emplace(key, std::make_unique<CachedFont>(CachedFont{f, QFontMetricsF(f)})).first;
+    }
+    return *it->second;
 }
 
 Qt::Alignment HorizontalFlag(StringAlignment a) {
@@ -74,13 +95,16 @@ std::string GenericSansSerifFamily() {
 }
 
 bool FontFamilyInstalled(const std::string& family) {
-    return !family.empty() && QFontDatabase::hasFamily(QString::fromStdString(family));
+    if (family.empty()) return false;
+    static std::map<std::string, bool> known;
+    auto it = known.find(family);
+    if (it == known.end()) it = known.emplace(family, QFontDatabase::hasFamily(QString::fromStdString(family))).first;
+    return it->second;
 }
 
 GSizeF MeasureString(const std::string& text, const FontSpec& font) {
     if (text.empty()) return {};
-    QFontMetricsF fm(ToQFont(font));
-    QSizeF size = fm.size(0, ToQText(text));
+    QSizeF size = FontFor(font).metrics.size(0, ToQText(text));
     return {static_cast<float>(size.width()), static_cast<float>(size.height())};
 }
 
@@ -205,7 +229,7 @@ void Graphics::DrawString(const std::string& text, const FontSpec& font, uint32_
                           StringAlignment hAlign, StringAlignment vAlign) {
     if (!d->painter.isActive() || text.empty()) return;
     QPainter& p = d->painter;
-    p.setFont(ToQFont(font));
+    p.setFont(FontFor(font).font);
     p.setPen(ToColor(argb));
     int flags = static_cast<int>(HorizontalFlag(hAlign) | VerticalFlag(vAlign));
     // A box of zero width or height sets no limit in that direction.

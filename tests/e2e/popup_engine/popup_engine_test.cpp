@@ -250,6 +250,35 @@ TEST_F(PopupE2E, TransparentCornerLetsTheClickThrough) {
     EXPECT_TRUE(WaitFor([&] { return Count(WM_LBUTTONUP, above->Items(0)) == 1; }));
 }
 
+TEST_F(PopupE2E, WithACompositorTheCornerStaysSoftAndStillLetsClicksThrough) {
+    std::vector<std::string> args = {"xcompmgr"};
+    std::vector<char*> argv = {args[0].data(), nullptr};
+    pid_t comp = 0;
+    ASSERT_EQ(posix_spawnp(&comp, "xcompmgr", nullptr, nullptr, argv.data(), environ), 0);
+    platform::ProcessEventsFor(400);  // let it take the compositing selection
+    {
+        auto below = Make("WndE2ECompBelow", 0xFF0000AA);
+        below->Align = false;
+        below->Left = 500;
+        below->Top = 400;
+        below->Show();
+        auto above = Make("WndE2ECompAbove", 0x8000AA00);  // translucent all over
+        above->Align = false;
+        above->Left = 550;
+        above->Top = 430;
+        above->Show();
+        ASSERT_TRUE(WaitFor([&] { return Viewable("WndE2ECompBelow") && Viewable("WndE2ECompAbove"); }));
+        // 32-bit visual for per-pixel alpha.
+        EXPECT_NE(Shell("xwininfo -name WndE2ECompAbove").find("Depth: 32"), std::string::npos);
+        ClickAt(553, 433);
+        EXPECT_TRUE(WaitFor([&] { return Count(WM_LBUTTONUP, below->Items(0)) == 1; }));
+        ClickAt(565, 445);  // alpha 128 > 50: taken
+        EXPECT_TRUE(WaitFor([&] { return Count(WM_LBUTTONUP, above->Items(0)) == 1; }));
+    }
+    kill(comp, SIGTERM);
+    waitpid(comp, nullptr, 0);
+}
+
 TEST_F(PopupE2E, DestroyingAWindowFromItsOwnClickIsSafe) {
     auto w = Make("WndE2EGone", 0xFF884400);
     w->Align = false;
