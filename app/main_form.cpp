@@ -17,6 +17,7 @@
 #include "platform/tray_icon.h"
 #include "platform/ui_thread.h"
 #include "popup/popup_wnd.h"
+#include "settings/dialog/settings_dialog.h"
 #include "settings/settings.h"
 #include "upload/upload_module.h"
 
@@ -67,6 +68,7 @@ void TFMain::FormCreate(const std::vector<std::string>& args) {
 
     Settings = std::make_unique<TSettings>(paths.IniPath);
     Settings->OnWriteError = [this](const std::string& message) { ReportWriteError(message); };
+    Settings->FormFactory = SettingsDialogFactory();
     InitSettings(*Settings, [this] { UpdateAutoStart(); });
     upload::Puid = Settings->ReadSettingsItemStr("Upload", "puid", "");
     upload::ServAppVer = Settings->ReadSettingsItemStr("Upload", "ServAppVer", "");

@@ -296,3 +296,29 @@ TEST_F(FoundationTest, ASecondCopyBringsBackTheLastWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FoundationTest, SettingsFromTheTrayMenuHidesTheWindowAndEscapeBringsItBackUnchanged) {
+    app.WriteIni(kHandWrittenIni);
+    app.Start();
+    ASSERT_TRUE(x.WaitForWindow("WndMain", true)) << app.StderrText();
+    ASSERT_TRUE(TrayIconDocked());
+    OpenTrayMenu();
+    x.Tap("Up");
+    x.Tap("Up");
+    x.Tap("Up");  // "Настройки"
+    x.Tap("Return");
+    ASSERT_TRUE(x.WaitForWindow("Настройки (ver. 1.0)", true)) << app.StderrText();
+    EXPECT_TRUE(x.WaitForWindow("WndMain", false)) << "the visible window steps aside for the dialog";
+    const testsupport::Rect dialog = x.Geometry(*x.FindWindow("Настройки (ver. 1.0)"));
+    EXPECT_EQ(dialog.width, 560);
+    x.MovePointer(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2);
+    x.Tap("Escape");
+    ASSERT_TRUE(x.WaitForWindow("Настройки (ver. 1.0)", false));
+    EXPECT_TRUE(x.WaitForWindow("WndMain", true)) << "the window comes back after the dialog";
+    EXPECT_EQ(app.ReadIni(), kHandWrittenIni);
+    EXPECT_EQ(app.Stop(), 0);
+}
+
+}  // namespace
