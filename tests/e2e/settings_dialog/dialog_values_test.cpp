@@ -202,6 +202,21 @@ TEST_F(SettingsDialogTest, IntegerEditsSettleWhenLeft) {
     });
 }
 
+TEST_F(SettingsDialogTest, TypedValueSettlesWhenOkIsClickedAndEnterDoesNotClose) {
+    const int result = RunDialog([](TFormSettings& form) {
+        ClickTreeNode(form, "Скриншот");
+        auto* cells = Control<QLineEdit>(form, "EditScreenshot");
+        TypeInto(form, cells, "50", false);
+        QTest::keyClick(cells, Qt::Key_Return);  // neither button is the default one
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(cells->text(), "50");
+        ClickWidget(form.BtnOK);  // the click moves the focus out of the edit first
+    });
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(ItemOf(*settings, "Screenshot", "ZoomCountX")->ValueInt, 49);
+    EXPECT_NE(ReadFile(ini).find("\nZoomCountX=49\n"), std::string::npos);
+}
+
 TEST_F(SettingsDialogTest, IntegerKeyFilter) {
     RunDialog([](TFormSettings& form) {
         auto* edit = Control<QLineEdit>(form, "EditInt1");  // up to 4 characters, -10 stored
