@@ -95,7 +95,10 @@ protected:
         WaitUntil(
             [&] {
                 std::vector<uint32_t> now = x.Grab(at);
-                const bool same = !now.empty() && now == last;
+                // Settled: the light face is on screen and two grabs agree.
+                const uint32_t face = now.size() > size_t(40 * at.width + 150) ? now[40 * at.width + 150] : 0;
+                const bool light = ((face >> 16) & 0xFF) > 0xE0 && ((face >> 8) & 0xFF) > 0xE0 && (face & 0xFF) > 0xE0;
+                const bool same = !now.empty() && now == last && light;
                 last = std::move(now);
                 return same;
             },

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,8 @@ struct Shot {
     }
 };
 
+bool Light(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 0xE0 && ((rgb >> 8) & 0xFF) > 0xE0 && (rgb & 0xFF) > 0xE0; }
+
 enum class Which { Main, OnePic, ListPics };
 
 struct LookCase {
@@ -74,6 +77,8 @@ struct LookCase {
     std::vector<const char*> shown;  // items the program would have switched on
     std::function<void(const Shot&)> check;
 };
+
+void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
 
 class AppWindowsLook : public testing::TestWithParam<LookCase> {
 protected:
@@ -122,7 +127,8 @@ TEST_P(AppWindowsLook, WindowShowsItsItems) {
     platform::ProcessEventsUntil(
         [&] {
             std::vector<uint32_t> now = Session->Grab(at);
-            const bool same = !now.empty() && now == last;
+            // Settled: the light face is on screen and two grabs agree.
+            const bool same = !now.empty() && now == last && Light(now[40 * 300 + 150]);
             last = std::move(now);
             return same;
         },
