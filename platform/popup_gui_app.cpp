@@ -13,7 +13,10 @@ void EnsureGuiApplication() {
     static int argc = 1;
     static char name[] = "vornika";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = std::make_unique<QApplication>(argc, argv);
+    // Kept until the process ends: destroying it among the exit handlers runs
+    // after toolkit globals it still uses are gone.
+    static QApplication* const app = std::make_unique<QApplication>(argc, argv).release();
+    (void)app;
 }
 
 bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs) {

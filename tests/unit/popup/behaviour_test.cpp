@@ -413,6 +413,10 @@ struct AlignCase {
     TPoint want;
 };
 
+void PrintTo(const AlignCase& c, std::ostream* os) {
+    *os << c.area.Left << "," << c.area.Top << "," << c.area.Right << "," << c.area.Bottom << " " << c.w << "x" << c.hgt;
+}
+
 class AlignTest : public testing::TestWithParam<AlignCase> {};
 
 TEST_P(AlignTest, PlacesInTheArea) {

@@ -3,6 +3,7 @@
 // temporary picture files and an event recorder.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,7 +19,11 @@ namespace popup_test {
 
 class GuiEnvironment : public testing::Environment {
 public:
-    void SetUp() override { platform::EnsureGuiApplication(); }
+    void SetUp() override {
+        // Unit tests never need a display.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        platform::EnsureGuiApplication();
+    }
 };
 
 // A folder that is removed with everything in it.

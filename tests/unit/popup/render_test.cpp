@@ -33,6 +33,8 @@ struct ProgressCase {
     int lastFilled;  // -1: no fill
 };
 
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.pos << "_of_" << c.max; }
+
 class ProgressTest : public RenderTest, public testing::WithParamInterface<ProgressCase> {};
 
 TEST_P(ProgressTest, FillStartsTwoPixelsInsideAndFollowsTheFormula) {
