@@ -197,7 +197,7 @@ public:
 
     bool IsVisible() const override { return widget_ && widget_->isVisible(); }
 
-    ScreenRect Geometry() const override {
+    PopupGeometry Geometry() const override {
         if (!widget_) return {};
         const QRect g = widget_->geometry();
         return {g.x(), g.y(), g.width(), g.height()};

@@ -28,7 +28,7 @@ public:
 
 enum class PopupCursor { Arrow, Hand };
 
-struct ScreenRect {
+struct PopupGeometry {
     int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
@@ -43,7 +43,7 @@ public:
     virtual void Hide() = 0;
     virtual bool IsVisible() const = 0;
     // Screen rectangle of the window.
-    virtual ScreenRect Geometry() const = 0;
+    virtual PopupGeometry Geometry() const = 0;
     virtual void SetCursor(PopupCursor cursor) = 0;
     // Destroys the OS window; the host stays as an empty shell.
     virtual void Destroy() = 0;

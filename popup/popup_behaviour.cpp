@@ -221,7 +221,7 @@ void TPopupWnd::PopupWndProc(uint32_t Msg, int32_t wParam, int32_t lParam) {
             // The toolkit grabs the pointer for the pressed window until the release.
             item->clickP = CursorScreenPos();
             if (MovesWindow(*item)) {
-                platform::ScreenRect g = FHost ? FHost->Geometry() : platform::ScreenRect{Left, Top, Width(), Height()};
+                platform::PopupGeometry g = FHost ? FHost->Geometry() : platform::PopupGeometry{Left, Top, Width(), Height()};
                 item->clickP.X -= g.x;
                 item->clickP.Y -= g.y;
             }
@@ -256,7 +256,7 @@ void TPopupWnd::PopupWndProc(uint32_t Msg, int32_t wParam, int32_t lParam) {
         }
         case WM_MOUSEWHEEL: {
             const TPoint screen = UnpackPoint(lParam);
-            const platform::ScreenRect g = FHost ? FHost->Geometry() : platform::ScreenRect{Left, Top, 0, 0};
+            const platform::PopupGeometry g = FHost ? FHost->Geometry() : platform::PopupGeometry{Left, Top, 0, 0};
             TPopupWndItem* item = ItemAtPoint({screen.X - g.x, screen.Y - g.y});
             if (!item) break;
             const int32_t step = wParam > 0 ? -3 : 3;
