@@ -20,6 +20,7 @@
 #include "settings/dialog/settings_dialog.h"
 #include "settings/settings.h"
 #include "upload/upload_module.h"
+#include "upload/uploader.h"
 
 namespace {
 constexpr int kCtrlSnapshotId = 1;
@@ -48,6 +49,7 @@ void TFMain::FormCreate(const std::vector<std::string>& args) {
     TrayIcon->OnClick = [this](const platform::KeyModifiers& held) { TrayIconClick(held); };
     InitTrayMenu();
 
+    Uploads = std::make_unique<TUploadManager>(platform::RunOnUiThreadAndWait, platform::CloseUiHandOff);
     TimerScrShot = platform::CreateOneShotTimer();
     TimerScrShot->OnTimer = [this] { TimerScrShotTimer(); };
 
@@ -206,9 +208,12 @@ void TFMain::FormDestroy() {
     Hotkeys.reset();
     TimerScrShot.reset();
     TrayIcon.reset();
+    Uploads.reset();
     Settings.reset();
 }
 
 void TFMain::StopWorkers() {
-    // Upload workers are aborted and joined here once uploading is wired in.
+    // A worker still running is told to stop and joined before any object it
+    // reports to goes away; it delivers nothing after this.
+    if (Uploads) Uploads->Shutdown();
 }

@@ -22,6 +22,7 @@ class TSettings;
 class TPopupWnd;
 class TPopupWndItem;
 class TMainWindow;
+class TUploadManager;
 namespace platform {
 class ITrayIcon;
 class IGlobalHotkeys;
@@ -94,6 +95,8 @@ public:
     std::unique_ptr<platform::ITrayIcon> TrayIcon;
     std::unique_ptr<platform::IGlobalHotkeys> Hotkeys;
     std::unique_ptr<platform::IOneShotTimer> TimerScrShot;
+    // Runs the upload workers; aborts and joins them at shutdown.
+    std::unique_ptr<TUploadManager> Uploads;
 
     // Called by the program entry when the controller wants the process to end.
     std::function<void()> OnQuit;
