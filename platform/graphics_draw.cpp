@@ -77,7 +77,10 @@ Qt::Alignment VerticalFlag(StringAlignment a) {
 
 std::string DefaultFontFamily() {
     static const std::string family = [] {
-        if (FontFamilyInstalled("DejaVu Sans")) return std::string("DejaVu Sans");
+        // The skin's texts are laid out for Tahoma, which Linux lacks: Liberation
+        // Sans keeps them about as wide; DejaVu Sans is wider but everywhere.
+        for (const char* family : {"Liberation Sans", "DejaVu Sans"})
+            if (FontFamilyInstalled(family)) return std::string(family);
         // Never nothing: whatever the system offers as its general font.
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family().toStdString();
     }();

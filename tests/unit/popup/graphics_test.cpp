@@ -10,10 +10,13 @@ using platform::Bitmap;
 using platform::Graphics;
 using popup_test::Alpha;
 
-TEST(GraphicsTest, MissingFamilyFallsBackToDejaVuAndStillMeasures) {
-    EXPECT_EQ(platform::DefaultFontFamily(), "DejaVu Sans");
+TEST(GraphicsTest, MissingFamilyFallsBackToAnInstalledSansAndStillMeasures) {
+    // The set-up installs Liberation Sans; DejaVu Sans is the fallback's fallback.
+    const std::string fallback = platform::DefaultFontFamily();
+    EXPECT_TRUE(fallback == "Liberation Sans" || fallback == "DejaVu Sans") << fallback;
+    if (platform::FontFamilyInstalled("Liberation Sans")) EXPECT_EQ(fallback, "Liberation Sans");
     const platform::GSizeF tahoma = platform::MeasureString("Текст", {"Tahoma", 11, 0});
-    const platform::GSizeF dejavu = platform::MeasureString("Текст", {"DejaVu Sans", 11, 0});
+    const platform::GSizeF dejavu = platform::MeasureString("Текст", {fallback, 11, 0});
     const platform::GSizeF nothing = platform::MeasureString("Текст", {"No Such Family 123", 11, 0});
     EXPECT_GT(tahoma.Width, 10);
     EXPECT_GT(tahoma.Height, 8);
