@@ -35,13 +35,14 @@ function(vornika_test name)
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
-  set(env "VORNIKA_BUILD_DIR=${PROJECT_BINARY_DIR};VORNIKA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # Each test property takes one value here: gtest_discover_tests splits lists.
+  set(props LABELS ${ARG_LABEL} ENVIRONMENT "VORNIKA_BUILD_DIR=${PROJECT_BINARY_DIR}")
   if(ARG_LABEL STREQUAL "unit")
     add_dependencies(unit_tests ${name})
     # Unit tests never need a display; Qt image and text code runs offscreen.
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    list(APPEND props ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
 macro(vornika_subdirectory dir)
