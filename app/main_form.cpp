@@ -10,6 +10,7 @@
 #include "app/autostart.h"
 #include "app/service_config.h"
 #include "app/settings_catalogue.h"
+#include "app/tray_menu.h"
 #include "common/text.h"
 #include "platform/desktop.h"
 #include "platform/hotkeys.h"
@@ -104,18 +105,21 @@ void TFMain::UpdateAutoStart() {
 }
 
 void TFMain::InitTrayMenu() {
-    TrayIcon->SetMenu({
-        {"Cкриншот области", "select2", [this] { N1Click(); }},
-        {"Скриншот всего экрана", "fscreen2", [this] { N4Click(); }},
-        {"-", "", nullptr},
-        {"Загруженные изображения", "images", [this] { N7Click(); }},
-        {"-", "", nullptr},
-        {"Настройки", "setting", [this] { N5Click(); }},
-        {"-", "", nullptr},
-        {"О программе", "information", [this] { N10Click(); }},
-        {"-", "", nullptr},
-        {"Выход", "exit", [this] { N3Click(); }},
-    });
+    std::vector<platform::TrayMenuItem> items;
+    for (const TTrayMenuEntry& entry : TrayMenuEntries()) {
+        std::function<void()> onClick;
+        switch (entry.Command) {
+            case TTrayCommand::RegionShot: onClick = [this] { N1Click(); }; break;
+            case TTrayCommand::ScreenShot: onClick = [this] { N4Click(); }; break;
+            case TTrayCommand::UploadedPictures: onClick = [this] { N7Click(); }; break;
+            case TTrayCommand::Settings: onClick = [this] { N5Click(); }; break;
+            case TTrayCommand::About: onClick = [this] { N10Click(); }; break;
+            case TTrayCommand::Exit: onClick = [this] { N3Click(); }; break;
+            case TTrayCommand::None: break;
+        }
+        items.push_back({entry.Caption, entry.Image, std::move(onClick)});
+    }
+    TrayIcon->SetMenu(std::move(items));
 }
 
 void TFMain::RegisterHotkeys() {
