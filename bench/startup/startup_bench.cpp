@@ -58,7 +58,10 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(seconds(2));
             rss = SmapsField(app.process().pid(), "Rss");
             pss = SmapsField(app.process().pid(), "Pss");
-            gl = MapsContain(app.process().pid(), "libGL");
+            // libGL itself is a link dependency of Qt's GUI library; what costs
+            // memory is Qt's GL integration and the GL driver it loads.
+            gl = MapsContain(app.process().pid(), "glx-integration") ||
+                 MapsContain(app.process().pid(), "libGLX_mesa") || MapsContain(app.process().pid(), "_dri.so");
             curl = MapsContain(app.process().pid(), "libcurl");
         }
         app.Stop();
@@ -68,6 +71,7 @@ int main(int argc, char** argv) {
     std::printf("exec to tray icon docked: median %.1f ms (min %.1f, max %.1f, %d runs)\n", dockMs[dockMs.size() / 2],
                 dockMs.front(), dockMs.back(), runs);
     std::printf("idle resident memory: RSS %.1f MiB, PSS %.1f MiB\n", rss / 1024.0, pss / 1024.0);
-    std::printf("idle process maps libGL: %s, libcurl: %s\n", gl ? "yes" : "no", curl ? "yes" : "no");
+    std::printf("idle process loaded GL integration or driver: %s, libcurl: %s\n", gl ? "yes" : "no",
+                curl ? "yes" : "no");
     return 0;
 }

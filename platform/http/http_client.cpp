@@ -1,16 +1,14 @@
 #include "platform/http/http_client.h"
 
-#include <curl/curl.h>
+#include "platform/http/curl_api.h"
 
 #include <mutex>
 
 namespace platform {
 namespace {
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// Only called once a client holds an easy handle, so the library is loaded.
+const curl::Api& Curl() { return *curl::Load(); }
 
 std::string Trimmed(const std::string& s) {
     std::size_t a = 0, b = s.size();
@@ -21,9 +19,11 @@ std::string Trimmed(const std::string& s) {
 
 struct HeaderList {
     curl_slist* list = nullptr;
-    ~HeaderList() { curl_slist_free_all(list); }
+    ~HeaderList() {
+        if (list) Curl().slist_free_all(list);
+    }
     void Add(const std::string& line) {
-        if (curl_slist* n = curl_slist_append(list, line.c_str())) list = n;
+        if (curl_slist* n = Curl().slist_append(list, line.c_str())) list = n;
     }
 };
 
@@ -90,36 +90,36 @@ struct THttpClient::Impl {
     // that nothing from the previous request leaks into the next one while
     // the connection stays open for reuse.
     void Prepare(const std::string& url, HeaderList& list) {
-        curl_easy_reset(curl);
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
-        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts.ConnectMs);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, timeouts.LowSpeedBytes);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeouts.LowSpeedSeconds);
-        if (!userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+        Curl().easy_reset(curl);
+        Curl().easy_setopt(curl, CURLOPT_URL, url.c_str());
+        Curl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+        Curl().easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+        Curl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        Curl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        Curl().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts.ConnectMs);
+        Curl().easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, timeouts.LowSpeedBytes);
+        Curl().easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeouts.LowSpeedSeconds);
+        if (!userAgent.empty()) Curl().easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
         if (proxy.Use && !proxy.Host.empty()) {
-            curl_easy_setopt(curl, CURLOPT_PROXY, proxy.Host.c_str());
-            if (proxy.Port > 0 && proxy.Port <= 65535) curl_easy_setopt(curl, CURLOPT_PROXYPORT, long(proxy.Port));
-            curl_easy_setopt(curl, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
+            Curl().easy_setopt(curl, CURLOPT_PROXY, proxy.Host.c_str());
+            if (proxy.Port > 0 && proxy.Port <= 65535) Curl().easy_setopt(curl, CURLOPT_PROXYPORT, long(proxy.Port));
+            Curl().easy_setopt(curl, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
             if (!Trimmed(proxy.UserName).empty()) {
                 // Basic only: the credentials go with the first request, no challenge round.
-                curl_easy_setopt(curl, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
-                curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxy.UserName.c_str());
-                curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxy.Password.c_str());
+                Curl().easy_setopt(curl, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+                Curl().easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxy.UserName.c_str());
+                Curl().easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxy.Password.c_str());
             }
         } else {
             // An empty proxy also turns off http_proxy and friends from the environment.
-            curl_easy_setopt(curl, CURLOPT_PROXY, "");
+            Curl().easy_setopt(curl, CURLOPT_PROXY, "");
         }
         for (const auto& h : headers) list.Add(h);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::Write);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::XferInfo);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        Curl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::Write);
+        Curl().easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        Curl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::XferInfo);
+        Curl().easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        Curl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         body.clear();
         tooLarge = false;
         source = nullptr;
@@ -131,8 +131,8 @@ struct THttpClient::Impl {
     THttpResult Perform() {
         THttpResult r;
         if (Aborted()) return r;
-        const CURLcode rc = curl_easy_perform(curl);
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.Status);
+        const CURLcode rc = Curl().easy_perform(curl);
+        Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.Status);
         r.Ok = rc == CURLE_OK && !tooLarge && r.Status >= 200 && r.Status < 300;
         if (r.Ok) r.Body = std::move(body);
         body.clear();
@@ -141,12 +141,11 @@ struct THttpClient::Impl {
 };
 
 THttpClient::THttpClient() : d(std::make_unique<Impl>()) {
-    GlobalInit();
-    d->curl = curl_easy_init();
+    if (const curl::Api* api = curl::Load()) d->curl = api->easy_init();
 }
 
 THttpClient::~THttpClient() {
-    if (d->curl) curl_easy_cleanup(d->curl);
+    if (d->curl) Curl().easy_cleanup(d->curl);
 }
 
 void THttpClient::SetProxy(const THttpProxy& Proxy) { d->proxy = Proxy; }
@@ -160,8 +159,8 @@ THttpResult THttpClient::Get(const std::string& Url) {
     if (!d->curl) return {};
     HeaderList list;
     d->Prepare(Url, list);
-    curl_easy_setopt(d->curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(d->curl, CURLOPT_HTTPHEADER, list.list);
+    Curl().easy_setopt(d->curl, CURLOPT_HTTPGET, 1L);
+    Curl().easy_setopt(d->curl, CURLOPT_HTTPHEADER, list.list);
     return d->Perform();
 }
 
@@ -173,11 +172,11 @@ THttpResult THttpClient::Post(const std::string& Url, const std::string& Content
     list.Add("Content-Type: " + ContentType);
     list.Add("Expect:");  // the body follows the headers at once
     list.Add("Transfer-Encoding:");
-    curl_easy_setopt(d->curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(d->curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Body.Size));
-    curl_easy_setopt(d->curl, CURLOPT_READFUNCTION, &Impl::Read);
-    curl_easy_setopt(d->curl, CURLOPT_READDATA, d.get());
-    curl_easy_setopt(d->curl, CURLOPT_HTTPHEADER, list.list);
+    Curl().easy_setopt(d->curl, CURLOPT_POST, 1L);
+    Curl().easy_setopt(d->curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Body.Size));
+    Curl().easy_setopt(d->curl, CURLOPT_READFUNCTION, &Impl::Read);
+    Curl().easy_setopt(d->curl, CURLOPT_READDATA, d.get());
+    Curl().easy_setopt(d->curl, CURLOPT_HTTPHEADER, list.list);
     d->source = &Body;
     d->progress = &Progress;
     if (d->Aborted()) return {};
