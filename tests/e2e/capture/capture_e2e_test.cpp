@@ -197,6 +197,8 @@ TEST_F(CaptureE2E, PrintSavesTheWholeScreen) {
     // SetUp's capture already went through Print; take a fresh one on a changed screen.
     picture_[12345] ^= 0xFFFFFF;
     x_->SetRootPicture(picture_);
+    // The first capture left the one-picture window on the screen.
+    ASSERT_TRUE(WaitUntil([&] { return OnePicWindow() && x_->IsViewable(*OnePicWindow()); }, 3s));
     const ino_t before = Inode(shot());
     x_->Tap("Print");
     auto img = NextShot(before);

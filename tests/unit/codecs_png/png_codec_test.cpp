@@ -152,7 +152,10 @@ TEST_P(PngFailedWrite, KeepsOldFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, PngFailedWrite, ::testing::Values(Failure::ReadOnlyFolder, Failure::DiskFull));
+INSTANTIATE_TEST_SUITE_P(Failures, PngFailedWrite, ::testing::Values(Failure::ReadOnlyFolder, Failure::DiskFull),
+                         [](const auto& info) {
+                             return std::string(info.param == Failure::ReadOnlyFolder ? "read_only_folder" : "disk_full");
+                         });
 
 TEST(PngCodec, RefusedTargets) {
     TempDir dir;
