@@ -322,3 +322,46 @@ TEST_F(FoundationTest, SettingsFromTheTrayMenuHidesTheWindowAndEscapeBringsItBac
 }
 
 }  // namespace
+
+namespace {
+
+// Places inside the 560 x 320 dialog, as its generated layout puts them.
+constexpr int kTreeAutomationPage[2] = {60, 33};
+constexpr int kAutoStartCheckBox[2] = {147, 32};
+constexpr int kOkButton[2] = {407, 300};
+
+TEST_F(FoundationTest, TurningAutostartOffAndOnInTheDialogRemovesAndRecreatesTheEntry) {
+    app.Start({"/hide"});
+    ASSERT_TRUE(TrayIconDocked());
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(app.autostartEntry()); }, 5s));
+
+    auto toggleAutostartAndConfirm = [&](bool choosePage) {
+        OpenTrayMenu();
+        x.Tap("Up");
+        x.Tap("Up");
+        x.Tap("Up");  // "Настройки"
+        x.Tap("Return");
+        ASSERT_TRUE(x.WaitForWindow("Настройки (ver. 1.0)", true));
+        const testsupport::Rect d = x.Geometry(*x.FindWindow("Настройки (ver. 1.0)"));
+        if (choosePage) {
+            x.Click(d.x + kTreeAutomationPage[0], d.y + kTreeAutomationPage[1]);
+            std::this_thread::sleep_for(200ms);
+        }
+        x.Click(d.x + kAutoStartCheckBox[0], d.y + kAutoStartCheckBox[1]);
+        std::this_thread::sleep_for(100ms);
+        x.Click(d.x + kOkButton[0], d.y + kOkButton[1]);
+        ASSERT_TRUE(x.WaitForWindow("Настройки (ver. 1.0)", false));
+    };
+
+    toggleAutostartAndConfirm(true);
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(app.autostartEntry()); }, 5s)) << "OK with the box cleared removes the entry";
+    EXPECT_NE(app.ReadIni().find("AutoStart=0"), std::string::npos) << app.ReadIni();
+
+    // The dialog opens on the page used last.
+    toggleAutostartAndConfirm(false);
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(app.autostartEntry()); }, 5s)) << "OK with the box checked writes it again";
+    EXPECT_NE(app.ReadIni().find("AutoStart=1"), std::string::npos);
+    EXPECT_EQ(app.Stop(), 0);
+}
+
+}  // namespace
