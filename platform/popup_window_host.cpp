@@ -6,11 +6,15 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
+#include <unistd.h>
+
+#include <optional>
+#include <string_view>
 
 #include "common/events.h"
+#include "common/text.h"
 #include "platform/graphics.h"
 #include "platform/graphics_qt.h"
 #include "platform/x11_connection.h"
@@ -24,6 +28,98 @@ int32_t PackPoint(int x, int y) {
     const uint32_t packed = (static_cast<uint32_t>(static_cast<uint16_t>(x))) |
                             (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
     return static_cast<int32_t>(packed);
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Undoes %XX escapes byte by byte, so a file name in any encoding comes back
+// exactly as it is on disk.
+std::string PercentDecoded(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+bool IsThisHost(std::string_view host) {
+    if (host.empty() || EqualsNoCaseAscii(host, "localhost")) return true;
+    char name[256] = {};
+    return gethostname(name, sizeof name - 1) == 0 && EqualsNoCaseAscii(host, name);
+}
+
+// The local path of a file URI ("file:///p", "file://localhost/p",
+// "file:/p"), or nothing for any other URI or a file on another host.
+std::optional<std::string> LocalPathOfUri(std::string_view uri) {
+    if (!StartsWith(LowerAscii(uri.substr(0, 5)), "file:")) return std::nullopt;
+    std::string_view rest = uri.substr(5);
+    if (rest.substr(0, 2) == "//") {
+        rest.remove_prefix(2);
+        const std::size_t slash = rest.find('/');
+        if (slash == std::string_view::npos || !IsThisHost(rest.substr(0, slash))) return std::nullopt;
+        rest.remove_prefix(slash);
+    }
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    if (rest.empty() || rest[0] != '/') return std::nullopt;
+    return PercentDecoded(rest);
+}
+
+bool IsWebAddress(std::string_view line) {
+    const std::string lower = LowerAscii(line.substr(0, 8));
+    return StartsWith(lower, "http://") || StartsWith(lower, "https://");
+}
+
+struct DropContent {
+    std::vector<std::string> files;  // local paths
+    std::string text;                // web addresses (one a line) or dropped text
+};
+
+// What a drop brings. The URI list is read as the bytes the source sent:
+// converting it through QUrl rewrote addresses (escapes such as %20 undone,
+// so the text was no longer the address dragged), took "file://localhost/p"
+// for a network path and could not keep file names that are not UTF-8.
+// Text offered only as "text/plain;charset=utf-8" is taken too.
+DropContent ReadDrop(const QMimeData* m) {
+    DropContent c;
+    std::vector<std::string> addresses;
+    if (m->hasFormat(QStringLiteral("text/uri-list"))) {
+        const QByteArray raw = m->data(QStringLiteral("text/uri-list"));
+        for (const std::string& entry : SplitLines(std::string_view(raw.constData(), raw.size()))) {
+            std::string line = TrimBlanks(entry);
+            if (line.empty() || line[0] == '#') continue;  // comment lines of the list
+            if (std::optional<std::string> path = LocalPathOfUri(line))
+                c.files.push_back(std::move(*path));
+            else if (IsWebAddress(line))
+                addresses.push_back(std::move(line));
+        }
+    }
+    if (!addresses.empty()) {
+        c.text = JoinLinesCrLf(addresses);
+    } else if (c.files.empty()) {
+        if (m->hasText()) {
+            c.text = m->text().toStdString();
+        } else {
+            for (const QString& f : m->formats()) {
+                if (f.toLower().remove(QLatin1Char(' ')) != QLatin1String("text/plain;charset=utf-8")) continue;
+                QByteArray raw = m->data(f);
+                while (raw.endsWith('\0')) raw.chop(1);
+                c.text = raw.toStdString();
+                break;
+            }
+        }
+    }
+    return c;
 }
 
 class PopupWidget : public QWidget {
@@ -88,46 +184,23 @@ protected:
     void dragMoveEvent(QDragMoveEvent* e) override { AcceptIfUsable(e); }
 
     void dropEvent(QDropEvent* e) override {
-        std::vector<std::string> files;
-        QStringList addresses;
-        const QMimeData* m = e->mimeData();
-        if (m->hasUrls()) {
-            for (const QUrl& u : m->urls()) {
-                if (u.isLocalFile())
-                    files.push_back(u.toLocalFile().toStdString());
-                else if (u.scheme() == QLatin1String("http") || u.scheme() == QLatin1String("https"))
-                    addresses.append(u.toString());
-            }
-        }
-        std::string text;
-        if (!addresses.isEmpty())
-            text = addresses.join(QLatin1String("\r\n")).toStdString();
-        else if (files.empty() && m->hasText())
-            text = m->text().toStdString();
-        if (files.empty() && text.empty()) {
+        const DropContent content = ReadDrop(e->mimeData());
+        if (content.files.empty() && content.text.empty()) {
             e->ignore();
             return;
         }
         e->setDropAction(Qt::CopyAction);
         e->accept();
         ++inEvent_;
-        if (!files.empty() && listener_) listener_->HostDropFiles(files);
-        if (!text.empty() && listener_) listener_->HostDropText(text);
+        if (!content.files.empty() && listener_) listener_->HostDropFiles(content.files);
+        if (!content.text.empty() && listener_) listener_->HostDropText(content.text);
         Leave();
     }
 
 private:
-    static bool Usable(const QMimeData* m) {
-        if (m->hasUrls()) {
-            for (const QUrl& u : m->urls())
-                if (u.isLocalFile() || u.scheme() == QLatin1String("http") || u.scheme() == QLatin1String("https"))
-                    return true;
-        }
-        return m->hasText() && !m->text().isEmpty();
-    }
-
     void AcceptIfUsable(QDragMoveEvent* e) {
-        if (Usable(e->mimeData())) {
+        const DropContent content = ReadDrop(e->mimeData());
+        if (!content.files.empty() || !content.text.empty()) {
             e->setDropAction(Qt::CopyAction);
             e->accept();
         } else {
