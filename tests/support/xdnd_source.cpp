@@ -133,6 +133,7 @@ void XdndSource::AnswerSelectionRequest(const xcb_selection_request_event_t& req
         } else {
             for (const DragOffer& o : options.offers) {
                 if (o.type != wanted) continue;
+                if (o.unreadable) break;
                 xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target,
                                     8, static_cast<uint32_t>(o.data.size()), o.data.data());
                 answered = property;

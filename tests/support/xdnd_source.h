@@ -25,6 +25,7 @@ namespace testsupport {
 struct DragOffer {
     std::string type;  // a MIME type or an X target name such as UTF8_STRING
     std::string data;
+    bool unreadable = false;  // listed, but every request for it is refused
 };
 
 struct DragOptions {

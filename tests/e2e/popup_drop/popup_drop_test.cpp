@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -342,6 +343,7 @@ TEST_F(PopupDrop, MovingAcrossItemsBeforeTheDropChangesNothing) {
 struct RefusedCase {
     const char* name;
     std::vector<DragOffer> offers;
+    std::string read;  // a type the window must have read before refusing ("" none)
 };
 
 class RefusedDrop : public PopupDrop, public testing::WithParamInterface<RefusedCase> {};
@@ -354,6 +356,9 @@ TEST_P(RefusedDrop, IsRefusedAndSendsNothing) {
     EXPECT_EQ(r.statusAction, "");
     EXPECT_FALSE(r.dropSent);
     EXPECT_TRUE(r.leaveSent);
+    if (!GetParam().read.empty()) {
+        EXPECT_NE(std::find(r.requested.begin(), r.requested.end(), GetParam().read), r.requested.end());
+    }
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(wnd->DropText, "");
     EXPECT_TRUE(wnd->DroppedFiles.empty());
@@ -365,10 +370,12 @@ TEST_P(RefusedDrop, IsRefusedAndSendsNothing) {
 }
 
 const RefusedCase kRefusedCases[] = {
-    {"PictureBytesOnly", {{"image/png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}}},
-    {"EmptyText", {{"text/plain", ""}}},
-    {"OnlyAnFtpAddress", {{"text/uri-list", "ftp://example.com/a.png\r\n"}}},
-    {"FileOnAnotherHost", {{"text/uri-list", "file://far.example/pics/a.png\r\n"}}},
+    {"PictureBytesOnly", {{"image/png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}}, ""},
+    {"EmptyText", {{"text/plain", ""}}, "text/plain"},
+    {"OnlyAnFtpAddress", {{"text/uri-list", "ftp://example.com/a.png\r\n"}}, "text/uri-list"},
+    // The source lists text but fails to hand it over: an empty drop is no drop.
+    {"TextThatCannotBeRead", {{"text/plain", "http://example.com/a.png", true}}, "text/plain"},
+    {"FileOnAnotherHost", {{"text/uri-list", "file://far.example/pics/a.png\r\n"}}, "text/uri-list"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Unusable, RefusedDrop, testing::ValuesIn(kRefusedCases),
