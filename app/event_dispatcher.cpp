@@ -5,6 +5,7 @@
 #include "platform/desktop.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
+#include "upload/uploader.h"
 
 namespace {
 
@@ -27,17 +28,27 @@ void TFMain::MainEventProc(TObject* Sender, uint32_t Msg, int32_t wParam, int32_
         if (Msg == WM_DESTROY) OverlayFinished(wParam, lParam);
         return;
     }
+    if (IsUploadSender(Sender)) {
+        UploadEvent(Msg, wParam, lParam);
+        return;
+    }
 }
 
-void TFMain::ItemClick(TPopupWndItem& Item, int32_t /*wParam*/, int32_t /*lParam*/) {
+void TFMain::ItemClick(TPopupWndItem& Item, int32_t wParam, int32_t lParam) {
     TPopupWnd* window = Item.Parent;
     if (!window) return;
-    const std::string& wnd = window->WndName;
+    // Copies: the window's own part may rebuild the window the item lives in.
+    const std::string wnd = window->WndName;
     const std::string name = Item.Name;
 
     if (wnd == "WndMain") {
+        if (name == "Btn1") ChooseFiles();
         if (name == "Btn2") StartScreenshot(0, false);
         if (name == "Text2-1") platform::OpenUrl(FService.BaseAddress() + "/screenshot");
+    } else if (wnd == "WndOnePic") {
+        OnePicItemClick(Item);
+    } else if (wnd == "WndListPics") {
+        ListPicsItemClick(Item, wParam, lParam);
     }
 
     if (name == "BtnSetting") {
@@ -64,6 +75,12 @@ void TFMain::WindowEvent(TPopupWnd& Window, uint32_t Msg, int32_t wParam) {
             return;
         case WM_MOUSEMOVE:
             MovedForm = true;
+            return;
+        case WM_DROPFILES:
+            if (!isUpload) AddDroppedFiles(Window);
+            return;
+        case WM_DROPTEXT:
+            if (!isUpload) AddPictures(Window.DropText);
             return;
         default:
             return;

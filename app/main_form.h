@@ -8,6 +8,10 @@
 //   screenshot_flow.cpp  StartScreenshot, the timer and the overlay's end
 //   app_windows.cpp      BuildWindow, ShowPopup, HideAllWindows, placement
 //   event_dispatcher.cpp MainEventProc
+//   onepic_events.cpp, listpics_events.cpp, upload_events.cpp  its parts
+//   pic_list_window.cpp  the uploaded-pictures list
+//   save_picture.cpp     SavePicture
+//   upload_start.cpp     ReadUploadParams, StartOnePicUpload, StartNextListUpload
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +27,8 @@ class TPopupWnd;
 class TPopupWndItem;
 class TMainWindow;
 class TUploadManager;
+struct TUploadParams;
+struct TUploadAddresses;
 namespace platform {
 class ITrayIcon;
 class IGlobalHotkeys;
@@ -106,7 +112,40 @@ public:
     const ServiceConfig& Service() const { return FService; }
     const std::string& ScrShotDir() const { return FScrShotDir; }
 
+    // --- Window commands: the uploaded-pictures list, saving, uploads ---
+    // (pic_list_window.cpp, save_picture.cpp, upload_start.cpp)
+    // Uploaded-pictures list.
+    void AddPictures(const std::string& Text);
+    void AddDroppedFiles(TPopupWnd& Window);
+    void ChooseFiles();
+    void RefreshListRows();
+    void UpdateListButtons();
+    // Saves the current screenshot where the user chooses, as PNG or JPEG.
+    void SavePicture();
+    // Uploads: the options of the next worker, the screenshot, the next
+    // waiting list entry (or the end of a list run).
+    void ReadUploadParams(TUploadParams& Params);
+    void StartOnePicUpload();
+    void StartNextListUpload();
+    // --- end of window commands ---
+
 private:
+    // --- Event handling per window and of the upload workers ---
+    // (onepic_events.cpp, listpics_events.cpp, upload_events.cpp)
+    void OnePicItemClick(TPopupWndItem& Item);
+    void ListPicsItemClick(TPopupWndItem& Item, int32_t wParam, int32_t lParam);
+    void UploadEvent(uint32_t Msg, int32_t wParam, int32_t lParam);
+    // The one-picture window's look after its upload ended (links or the error).
+    void OnePicUploadFinished();
+    void ReplaceListRow(int32_t Row, const std::string& Text);
+    void StoreUploadAddresses(int32_t UploadIndex, const TUploadAddresses& Addresses);
+    void WriteServiceIdentity();
+    // Link kind of the list window's link-kind item (1..3).
+    int ListLinkKind() const;
+    // The file name the save dialog proposes: the last one chosen in this run.
+    std::string FSavePictureName;
+    // --- end of event handling ---
+
     void ItemClick(TPopupWndItem& Item, int32_t wParam, int32_t lParam);
     void WindowEvent(TPopupWnd& Window, uint32_t Msg, int32_t wParam);
     // True when the sender is the selection overlay.

@@ -1,0 +1,78 @@
+// Clicks in the one-picture window: save, upload, back to a capture, the
+// format and link-kind choices, the link commands and the share buttons.
+#include "app/app_state.h"
+#include "app/links.h"
+#include "app/main_form.h"
+#include "platform/desktop.h"
+#include "popup/popup_wnd.h"
+#include "settings/settings.h"
+
+namespace {
+
+void SetItemsVisible(TPopupWnd& W, std::initializer_list<const char*> names, bool visible) {
+    for (const char* name : names)
+        if (TPopupWndItem* item = W.ItemByName(name)) item->SetVisible(visible);
+}
+
+bool IsChecked(const TPopupWnd& W, const char* name) {
+    const TPopupWndItem* item = W.ItemByName(name);
+    return item && item->Checked;
+}
+
+// Link kind chosen in the one-picture window.
+int OnePicLinkKind(const TPopupWnd& W) {
+    if (IsChecked(W, "TextViewUrl")) return 1;
+    if (IsChecked(W, "TextViewImg")) return 2;
+    return 3;
+}
+
+}  // namespace
+
+void TFMain::OnePicItemClick(TPopupWndItem& Item) {
+    TPopupWnd* W = Item.Parent;
+    const std::string name = Item.Name;
+
+    if (name == "Btn1") {
+        if (!isUpload) SavePicture();
+    } else if (name == "Btn2") {
+        if (isUpload) return;
+        isUpload = true;
+        SetItemsVisible(*W, {"TextUploadError", "Btn_s_b", "Btn_s_t", "Btn_s_o", "Btn_s_f"}, false);
+        SetItemsVisible(*W, {"Text5", "ProgressBar1"}, true);
+        StartOnePicUpload();
+    } else if (name == "Btn2-1") {
+        SetItemsVisible(*W, {"Text4", "Text4-1", "Text4-2", "TextView", "TextViewUrl", "TextViewImg", "TextViewPreview"},
+                        false);
+        StartScreenshot(0, false);
+        // The request only hides the windows; the window is rebuilt later,
+        // after the capture. Still, touch it only while it is the one we had.
+        if (W == pwOnePic.get()) {
+            if (TPopupWndItem* button = W->ItemByName("Btn2-1")) {
+                button->SetCaption("Загрузить на\r\nфотохостинг");
+                button->Name = "Btn2";
+            }
+        }
+    } else if (name == "TextExtJpg") {
+        Settings->WriteSettingsItem("OnePic", "PicExt", "jpg");
+    } else if (name == "TextExtPng") {
+        Settings->WriteSettingsItem("OnePic", "PicExt", "png");
+    } else if (name == "TextViewUrl") {
+        Settings->WriteSettingsItem("OnePic", "ViewLink", int32_t{1});
+    } else if (name == "TextViewImg") {
+        Settings->WriteSettingsItem("OnePic", "ViewLink", int32_t{2});
+    } else if (name == "TextViewPreview") {
+        Settings->WriteSettingsItem("OnePic", "ViewLink", int32_t{3});
+    } else if (name == "Text4-1") {
+        if (!app::OnePicComUrl.empty()) platform::OpenUrl(app::OnePicComUrl);
+    } else if (name == "Text4-2") {
+        // Without an uploaded picture there is no link to copy; the user's
+        // clipboard is left alone.
+        if (app::OnePicUrl.empty()) return;
+        platform::SetClipboardText(MakeLinkText(OnePicLinkKind(*W), app::OnePicUrl, app::OnePicComUrl,
+                                                app::OnePicPreviewUrl, app::OnePicShortUrl, FService.BaseAddress()));
+    } else {
+        TShareNetwork network{};
+        if (ShareNetworkByButton(name, network))
+            platform::OpenUrl(ShareAddress(network, app::OnePicUrl, app::OnePicShortUrl, FService.ShareHosts));
+    }
+}

@@ -1,0 +1,91 @@
+// Starting uploads: the screenshot, and the list one entry after another.
+#include "app/app_state.h"
+#include "app/main_form.h"
+#include "app/pic_list_rows.h"
+#include "app/upload_settings.h"
+#include "capture/capture_state.h"
+#include "popup/popup_wnd.h"
+#include "settings/settings.h"
+#include "upload/picture_prep.h"
+#include "upload/upload_module.h"
+#include "upload/uploader.h"
+
+void TFMain::ReadUploadParams(TUploadParams& Params) { app::ReadUploadParams(*Settings, FService.Domain, Params); }
+
+void TFMain::StoreUploadAddresses(int32_t UploadIndex, const TUploadAddresses& a) {
+    if (UploadIndex == SinglePicIndex) {
+        app::OnePicUrl = a.Url;
+        app::OnePicComUrl = a.ComUrl;
+        app::OnePicPreviewUrl = a.PreviewUrl;
+        app::OnePicShortUrl = a.ShortUrl;
+        return;
+    }
+    // The entry may be gone by now; then the addresses have nowhere to go.
+    if (UploadIndex < 0 || static_cast<std::size_t>(UploadIndex) >= app::PicList.size()) return;
+    TListPicsItem& e = app::PicList[static_cast<std::size_t>(UploadIndex)].Item;
+    e.Url = a.Url;
+    e.ComUrl = a.ComUrl;
+    e.PreviewUrl = a.PreviewUrl;
+    e.ShortUrl = a.ShortUrl;
+}
+
+void TFMain::StartOnePicUpload() {
+    isUpload = true;
+    app::OnePicComUrl.clear();
+    app::OnePicUrl.clear();
+    app::OnePicPreviewUrl.clear();
+    app::OnePicShortUrl.clear();
+
+    const std::string dir = ScrShotDir().empty() ? app::AppDir + "ScreenShots/" : ScrShotDir();
+    const TPopupWndItem* png = pwOnePic ? pwOnePic->ItemByName("TextExtPng") : nullptr;
+    const bool asPng = png ? png->Checked : Settings->ReadSettingsItemStr("OnePic", "PicExt", "jpg") == "png";
+    if (!Uploads || !upload::PrepareOnePicture(dir + capture::ScrShotFileName, asPng)) {
+        // Nothing to send: end as an upload that brought no addresses.
+        OnePicUploadFinished();
+        return;
+    }
+    TUploadParams params;
+    ReadUploadParams(params);
+    Uploads->StartUploader(EventProc(), "", SinglePicIndex, params,
+                           [this](int32_t index, const TUploadAddresses& a) { StoreUploadAddresses(index, a); });
+}
+
+void TFMain::StartNextListUpload() {
+    TPopupWndItem* list = pwListPics ? pwListPics->ItemByName("ListBox1") : nullptr;
+
+    for (std::size_t i = 0; i < app::PicList.size() && Uploads; ++i) {
+        TPicListEntry& entry = app::PicList[i];
+        if (entry.Item.UploadState != TUploadState::usNone) continue;
+        entry.Item = TListPicsItem{};
+        entry.Item.UploadState = TUploadState::usUpload;
+
+        const auto index = static_cast<int32_t>(i);
+        if (list) {
+            const auto rows = static_cast<int32_t>(list->ListStr.size());
+            if (rows > list->CountVisibleRows) {
+                const int32_t first = app::FirstVisibleRowForEntry(index, rows, list->CountVisibleRows);
+                list->ScrollPos = first * (list->TextHeight + list->Indent);
+                if (list->SclItem)
+                    list->SclItem->ScrollPos = app::ScrollBarPosFor(list->SclItem->ScrollMaxPos,
+                                                                    list->ListCacheImgHeight, list->Height,
+                                                                    list->ScrollPos);
+                pwListPics->RePaint(list);
+            }
+        }
+        TUploadParams params;
+        ReadUploadParams(params);
+        Uploads->StartUploader(EventProc(), entry.Text, index, params,
+                               [this](int32_t at, const TUploadAddresses& a) { StoreUploadAddresses(at, a); });
+        return;
+    }
+
+    // No entry is waiting: the run ends.
+    isUpload = false;
+    WriteServiceIdentity();
+    if (list) {
+        list->ScrollPos = 0;
+        if (list->SclItem) list->SclItem->ScrollPos = 0;
+        pwListPics->RePaint(list);
+    }
+    UpdateListButtons();
+}
