@@ -40,7 +40,8 @@ std::string ForceSaveExtension(const std::string& FileName, int FilterIndex) {
     const std::size_t slash = FileName.rfind('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = FileName.rfind('.');
-    if (dot == std::string::npos || dot < nameStart) return FileName + ext;
+    // A leading dot starts a hidden file's name, not an extension.
+    if (dot == std::string::npos || dot <= nameStart) return FileName + ext;
     return FileName.substr(0, dot) + ext;
 }
 

@@ -15,7 +15,8 @@ inline constexpr int kSaveJpegQuality = 75;
 
 // Name with the extension of the chosen file type: filter 1 ".png", any
 // other ".jpg". The extension of the file name (from its last dot; dots in
-// folder names do not count) is replaced, a name without one gets it appended.
+// folder names and a hidden file's leading dot do not count) is replaced, a
+// name without one gets it appended.
 std::string ForceSaveExtension(const std::string& FileName, int FilterIndex);
 
 // Replaces (or creates) Target with Bytes through a temporary file in the

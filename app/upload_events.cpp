@@ -21,8 +21,11 @@ void SetItemsVisible(TPopupWnd& W, std::initializer_list<const char*> names, boo
 
 void TFMain::ReplaceListRow(int32_t Row, const std::string& Text) {
     TPopupWndItem* list = pwListPics ? pwListPics->ItemByName("ListBox1") : nullptr;
-    if (!list || Row < 0 || static_cast<std::size_t>(Row) >= list->ListStr.size()) return;
+    if (!list || Row < 0 || static_cast<std::size_t>(Row) >= app::PicList.size()) return;
+    // Empty rows at the end do not survive as lines of the caption: fill
+    // them in, so the rows match the entries again.
     std::vector<std::string> rows = list->ListStr;
+    if (rows.size() < app::PicList.size()) rows.resize(app::PicList.size());
     rows[static_cast<std::size_t>(Row)] = Text;
     list->SetCaption(JoinLinesCrLf(rows));
 }

@@ -1,0 +1,471 @@
+// The dispatcher on a real controller without a display (Qt offscreen):
+// list commands, drops, link kinds, the one-picture window's looks, and the
+// upload events of real workers that cannot reach any service.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "app/links.h"
+#include "app/pic_list_rows.h"
+#include "app_fixture.h"
+#include "platform/codecs/png_codec.h"
+#include "platform/desktop.h"
+#include "platform/http/http_client.h"
+#include "platform/popup_gui_app.h"
+#include "platform/ui_thread.h"
+#include "popup/popup_wnd.h"
+#include "upload/upload_module.h"
+#include "upload/uploader.h"
+
+namespace {
+
+using behaviourtest::MakeTempFolder;
+using behaviourtest::ReadText;
+using behaviourtest::WriteText;
+
+class Dispatcher : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::EnsureGuiApplication();
+        platform::OpenUiHandOff();
+        dir = MakeTempFolder("vornika-dispatch");
+        app::AppDir = dir;
+        app::ResDir = dir + "Res/";
+        app::PicList.clear();
+        app::OnePicUrl = app::OnePicComUrl = app::OnePicPreviewUrl = app::OnePicShortUrl = "";
+        upload::Puid.clear();
+        upload::ServAppVer.clear();
+        // A stand-in browser that records the addresses it is given.
+        std::filesystem::create_directories(dir + "bin");
+        WriteText(dir + "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + dir + "opened\"\n");
+        std::filesystem::permissions(dir + "bin/xdg-open", std::filesystem::perms::owner_all);
+        oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ::setenv("PATH", (dir + "bin:" + oldPath).c_str(), 1);
+        platform::SetClipboardText("before");
+    }
+    void TearDown() override {
+        Main.reset();
+        app::PicList.clear();
+        ::setenv("PATH", oldPath.c_str(), 1);
+        std::filesystem::remove_all(dir);
+    }
+
+    TFMain& Start(const std::string& ini = "", bool workers = false) {
+        WriteText(dir + "vornika.ini", ini);
+        Main = std::make_unique<TFMain>();
+        Main->Settings = std::make_unique<TSettings>(dir + "vornika.ini");
+        InitSettings(*Main->Settings, [] {});
+        // As at start-up: the service's identity lives outside the catalogue.
+        Main->Settings->ReadSettingsItemStr("Upload", "puid", "");
+        Main->Settings->ReadSettingsItemStr("Upload", "ServAppVer", "");
+        if (workers)
+            Main->Uploads = std::make_unique<TUploadManager>(platform::RunOnUiThreadAndWait, platform::CloseUiHandOff);
+        return *Main;
+    }
+
+    void Click(TPopupWnd& W, const std::string& name, int32_t wParam = -1, int32_t lParam = -1) {
+        TPopupWndItem* item = W.ItemByName(name);
+        ASSERT_NE(item, nullptr) << name;
+        Main->MainEventProc(item, WM_LBUTTONUP, wParam, lParam);
+    }
+    void Upload(uint32_t msg, int32_t wParam, int32_t lParam = -1) { Main->MainEventProc(&worker, msg, wParam, lParam); }
+
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> t;
+        for (const auto& e : app::PicList) t.push_back(e.Text);
+        return t;
+    }
+    std::vector<std::string> Rows() const { return Main->pwListPics->ItemByName("ListBox1")->ListStr; }
+    bool Shown(TPopupWnd& W, const char* name) const { return W.ItemByName(name)->Visible(); }
+    std::set<std::string> Opened(std::size_t atLeast) const {
+        std::vector<std::string> lines;
+        platform::ProcessEventsUntil(
+            [&] {
+                lines = SplitLines(ReadText(dir + "opened"));
+                return lines.size() >= atLeast;
+            },
+            5000);
+        return {lines.begin(), lines.end()};
+    }
+    std::string Ini() const { return ReadText(dir + "vornika.ini"); }
+    // A list of entries in the given states, shown in the list window.
+    void ListWith(std::initializer_list<TUploadState> states) {
+        std::string text;
+        int n = 0;
+        for (std::size_t i = 0; i < states.size(); ++i) text += "/p/pic" + std::to_string(n++) + ".png\n";
+        Main->AddPictures(text);
+        auto it = states.begin();
+        for (auto& e : app::PicList) {
+            e.Item.UploadState = *it++;
+            if (e.Item.UploadState == TUploadState::usOK) {
+                e.Item.Url = "http://h/i/" + e.Text.substr(3);
+                e.Item.ComUrl = "http://h/p/" + e.Text.substr(3);
+                e.Item.PreviewUrl = "http://h/t/" + e.Text.substr(3);
+            }
+        }
+        Main->RefreshListRows();
+    }
+
+    std::string dir, oldPath;
+    std::unique_ptr<TFMain> Main;
+    platform::THttpClient worker;  // stands for an upload worker's sender
+};
+
+TEST_F(Dispatcher, AddedPicturesComeFirstInTheirOrder) {
+    TFMain& m = Start();
+    m.AddPictures("/c/shot.JPG\r\n/d/pic.png\r\nhttp://x.org/a.gif");
+    ASSERT_TRUE(m.pwListPics);
+    EXPECT_EQ(m.LastWndShow, m.pwListPics.get());
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"/c/shot.JPG", "/d/pic.png", "http://x.org/a.gif"}));
+    m.AddPictures("/e/new.jpeg\n/D/PIC.PNG");
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"/e/new.jpeg", "/c/shot.JPG", "/d/pic.png", "http://x.org/a.gif"}));
+    const std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], app::ListRowWaiting(app::PicList[i].Text));
+}
+
+TEST_F(Dispatcher, NothingAcceptedBringsTheLastWindowBack) {
+    TFMain& m = Start();
+    m.BuildWindow(m.pwMain, true);
+    m.HideAllWindows();
+    m.AddPictures("https://x.org/a.png\nnotes.txt");
+    EXPECT_TRUE(app::PicList.empty());
+    EXPECT_FALSE(m.pwListPics);
+    EXPECT_TRUE(m.pwMain->IsVisible());
+}
+
+TEST_F(Dispatcher, AlreadyListedPicturesStillShowTheList) {
+    TFMain& m = Start();
+    m.AddPictures("/a/b.png");
+    m.BuildWindow(m.pwMain, true);
+    EXPECT_FALSE(m.pwListPics->IsVisible());
+    m.AddPictures("/A/B.PNG");
+    EXPECT_EQ(app::PicList.size(), 1u);
+    EXPECT_TRUE(m.pwListPics->IsVisible());
+}
+
+TEST_F(Dispatcher, DropsAddPicturesExceptDuringAnUpload) {
+    TFMain& m = Start();
+    m.BuildWindow(m.pwMain, true);
+    TPopupWnd& W = *m.pwMain;
+    W.DroppedFiles = {"/home/u/a.png", "/home/u/folder", "/home/u/b.gif"};
+    m.isUpload = true;
+    m.MainEventProc(&W, WM_DROPFILES, 3, -1);
+    W.DropText = "http://x.org/c.jpg";
+    m.MainEventProc(&W, WM_DROPTEXT, -1, -1);
+    EXPECT_TRUE(app::PicList.empty());
+
+    m.isUpload = false;
+    W.DroppedFiles = {"/home/u/a.png", "/home/u/folder", "/home/u/b.gif"};
+    m.MainEventProc(&W, WM_DROPFILES, 3, -1);
+    m.MainEventProc(&W, WM_DROPTEXT, -1, -1);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"http://x.org/c.jpg", "/home/u/a.png", "/home/u/b.gif"}));
+}
+
+TEST_F(Dispatcher, ListLinkKindCyclesAndIsStored) {
+    TFMain& m = Start();
+    ListWith({TUploadState::usOK});
+    TPopupWnd& W = *m.pwListPics;
+    const struct {
+        const char* from;
+        const char* to;
+        const char* caption;
+        const char* stored;
+    } steps[] = {{"TextViewUrl", "TextViewImg", "Картинка", "ViewLink=2"},
+                 {"TextViewImg", "TextViewPreview", "Превью", "ViewLink=3"},
+                 {"TextViewPreview", "TextViewUrl", "Ссылка", "ViewLink=1"}};
+    m.isUpload = true;  // the kind may change during an upload too
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.from);
+        Click(W, s.from);
+        ASSERT_NE(W.ItemByName(s.to), nullptr);
+        EXPECT_EQ(W.ItemByName(s.to)->Caption(), s.caption);
+        EXPECT_NE(Ini().find(s.stored), std::string::npos);
+    }
+}
+
+TEST_F(Dispatcher, ListCommandsWaitWhileUploading) {
+    TFMain& m = Start();
+    ListWith({TUploadState::usOK, TUploadState::usNone});
+    m.isUpload = true;
+    Click(*m.pwListPics, "ListBox1", app::kListSegmentDelete, 0);
+    Click(*m.pwListPics, "BtnClipboard");
+    EXPECT_EQ(app::PicList.size(), 2u);
+    EXPECT_EQ(platform::ClipboardText(), "before");
+}
+
+TEST_F(Dispatcher, CopyAllUsesTheListsLinkKindAndSkipsUnfinishedEntries) {
+    TFMain& m = Start("[ListPics]\r\nViewLink=3\r\n");
+    ListWith({TUploadState::usOK, TUploadState::usError, TUploadState::usOK, TUploadState::usNone});
+    Click(*m.pwListPics, "BtnClipboard");
+    EXPECT_EQ(platform::ClipboardText(),
+              "[URL=http://h/p/pic0.png][IMG]http://h/t/pic0.png[/IMG][/URL]\r\n"
+              "[URL=http://h/p/pic2.png][IMG]http://h/t/pic2.png[/IMG][/URL]");
+}
+
+TEST_F(Dispatcher, RowCommandsActOnDoneRowsOnly) {
+    TFMain& m = Start();
+    ListWith({TUploadState::usNone, TUploadState::usOK});
+    TPopupWnd& W = *m.pwListPics;
+    Click(W, "ListBox1", app::kListSegmentCopy, 0);  // a waiting row has no link
+    EXPECT_EQ(platform::ClipboardText(), "before");
+    Click(W, "ListBox1", app::kListSegmentCopy, 1);
+    EXPECT_EQ(platform::ClipboardText(), "http://h/i/pic1.png");
+    Click(W, "ListBox1", app::kListSegmentOpen, 0);
+    Click(W, "ListBox1", app::kListSegmentOpen, 1);
+    EXPECT_EQ(Opened(1), (std::set<std::string>{"http://h/p/pic1.png"}));
+}
+
+TEST_F(Dispatcher, OpenAllOpensEachFinishedPage) {
+    TFMain& m = Start();
+    ListWith({TUploadState::usOK, TUploadState::usError, TUploadState::usOK, TUploadState::usOK});
+    app::PicList[3].Item.ComUrl.clear();
+    Click(*m.pwListPics, "BtnBrowser");
+    EXPECT_EQ(Opened(2), (std::set<std::string>{"http://h/p/pic0.png", "http://h/p/pic2.png"}));
+}
+
+TEST_F(Dispatcher, DeletingTheLastRowShowsTheMainWindow) {
+    TFMain& m = Start();
+    m.BuildWindow(m.pwMain, false);
+    ListWith({TUploadState::usOK, TUploadState::usNone});
+    Click(*m.pwListPics, "ListBox1", app::kListSegmentDelete, 0);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"/p/pic1.png"});
+    EXPECT_EQ(Rows(), std::vector<std::string>{app::ListRowWaiting("/p/pic1.png")});
+    EXPECT_FALSE(Shown(*m.pwListPics, "BtnClipboard"));  // no finished entry is left
+    EXPECT_TRUE(m.pwListPics->IsVisible());
+    Click(*m.pwListPics, "ListBox1", app::kListSegmentDelete, 0);
+    EXPECT_TRUE(app::PicList.empty());
+    EXPECT_TRUE(m.pwMain->IsVisible());
+}
+
+TEST_F(Dispatcher, ListProgressRowsAndTheEndOfEachEntry) {
+    TFMain& m = Start("[Auto]\r\nAutoLinkToClipboard=1\r\n");
+    ListWith({TUploadState::usUpload, TUploadState::usNone});
+    m.isUpload = true;
+    const std::string waiting = Rows()[1];
+
+    Upload(WM_UPLOADPROGRESS, -1, 0);  // no total yet
+    Upload(WM_UPLOADPROGRESS, 0, 500);
+    EXPECT_EQ(Rows()[0], app::ListRowProgress(0));
+    Upload(WM_UPLOADPROGRESS, -1, 2000);
+    Upload(WM_UPLOADPROGRESS, 0, 500);
+    EXPECT_EQ(Rows()[0], app::ListRowProgress(25));
+    Upload(WM_UPLOADPROGRESS, 0, -1);  // ignored
+    Upload(WM_UPLOADPROGRESS, 7, 100); // no such entry
+    EXPECT_EQ(Rows()[0], app::ListRowProgress(25));
+    Upload(WM_UPLOADRESIZING, 0);
+    EXPECT_EQ(Rows()[0], app::kListRowReducing);
+    EXPECT_EQ(Rows()[1], waiting);
+
+    app::PicList[0].Item.Url = "http://h/i/0.png";
+    app::PicList[0].Item.ComUrl = "http://h/p/0.png";
+    upload::Puid = "user-7";
+    Upload(WM_UPLOADDONE, 0);
+    EXPECT_EQ(app::PicList[0].Item.UploadState, TUploadState::usOK);
+    EXPECT_EQ(Rows()[0], app::kListRowDone);
+    // Without workers the next entry cannot start: the run ends here.
+    EXPECT_FALSE(m.isUpload);
+    EXPECT_TRUE(Shown(*m.pwListPics, "BtnClipboard"));
+    EXPECT_TRUE(Shown(*m.pwListPics, "TextViewUrl"));
+    EXPECT_EQ(platform::ClipboardText(), "http://h/i/0.png");
+    EXPECT_NE(Ini().find("puid=user-7"), std::string::npos);
+}
+
+TEST_F(Dispatcher, ListEntryWithoutAddressEndsAsError) {
+    TFMain& m = Start("[Auto]\r\nAutoLinkToClipboard=1\r\n");
+    ListWith({TUploadState::usUpload});
+    m.isUpload = true;
+    Upload(WM_UPLOADDONE, 0);
+    EXPECT_EQ(app::PicList[0].Item.UploadState, TUploadState::usError);
+    EXPECT_EQ(Rows(), std::vector<std::string>{app::kListRowError});
+    EXPECT_FALSE(m.isUpload);
+    EXPECT_FALSE(Shown(*m.pwListPics, "BtnClipboard"));
+    EXPECT_EQ(platform::ClipboardText(), "before");
+}
+
+// A real run with workers whose service cannot be reached: every waiting
+// entry is tried once, in order, and ends as an error row.
+TEST_F(Dispatcher, ListRunVisitsEveryWaitingEntryOnce) {
+    TFMain& m = Start("", true);
+    ListWith({TUploadState::usOK, TUploadState::usNone, TUploadState::usError, TUploadState::usNone});
+    Click(*m.pwListPics, "Btn2");
+    EXPECT_TRUE(m.isUpload);
+    EXPECT_EQ(app::PicList[1].Item.UploadState, TUploadState::usUpload);
+    EXPECT_EQ(app::PicList[3].Item.UploadState, TUploadState::usNone);
+    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.isUpload; }, 20000));
+    const TUploadState expected[] = {TUploadState::usOK, TUploadState::usError, TUploadState::usError,
+                                     TUploadState::usError};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(app::PicList[i].Item.UploadState, expected[i]) << i;
+    EXPECT_EQ(Rows()[0], app::kListRowDone);
+    EXPECT_EQ(Rows()[1], app::kListRowError);
+    EXPECT_EQ(Rows()[3], app::kListRowError);
+    EXPECT_EQ(m.pwListPics->ItemByName("ListBox1")->ScrollPos, 0);
+}
+
+TEST_F(Dispatcher, ListRunScrollsTheEntryIntoView) {
+    TFMain& m = Start("", true);
+    std::initializer_list<TUploadState> states = {
+        TUploadState::usOK, TUploadState::usOK, TUploadState::usOK, TUploadState::usOK, TUploadState::usOK,
+        TUploadState::usOK, TUploadState::usOK, TUploadState::usOK, TUploadState::usOK, TUploadState::usOK,
+        TUploadState::usNone, TUploadState::usNone, TUploadState::usNone, TUploadState::usNone, TUploadState::usNone,
+        TUploadState::usNone, TUploadState::usNone, TUploadState::usNone, TUploadState::usNone, TUploadState::usNone};
+    ListWith(states);
+    TPopupWndItem& box = *m.pwListPics->ItemByName("ListBox1");
+    m.pwListPics->RePaint();  // lays the rows out
+    ASSERT_GT(box.TextHeight, 0);
+    Click(*m.pwListPics, "Btn2");
+    EXPECT_EQ(box.ScrollPos, 8 * (box.TextHeight + box.Indent));
+    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.isUpload; }, 30000));
+    EXPECT_EQ(box.ScrollPos, 0);
+}
+
+TEST_F(Dispatcher, AddedPicturesUploadAtOnceWhenSoConfigured) {
+    TFMain& m = Start("[Auto]\r\nAutoUploadPicList=1\r\n", true);
+    m.AddPictures("/nowhere/a.png\n/nowhere/b.png");
+    EXPECT_TRUE(m.isUpload);
+    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.isUpload; }, 20000));
+    for (const auto& e : app::PicList) EXPECT_EQ(e.Item.UploadState, TUploadState::usError) << e.Text;
+}
+
+class OnePicWindow : public Dispatcher {
+protected:
+    TFMain& Ready(const std::string& ini = "", bool workers = false) {
+        TFMain& m = Start(ini, workers);
+        std::filesystem::create_directories(dir + "ScreenShots");
+        EXPECT_TRUE(codecs::WritePngFile(Image(32, 24, 0x336699), dir + "ScreenShots/!screenshot.png"));
+        m.ScrShotWidth = 32;
+        m.ScrShotHeight = 24;
+        m.BuildWindow(m.pwOnePic, true);
+        return m;
+    }
+    void Uploaded() {
+        app::OnePicUrl = "http://h/i/abc.png";
+        app::OnePicComUrl = "http://h/p/abc";
+        app::OnePicPreviewUrl = "http://h/t/abc.png";
+        app::OnePicShortUrl = "http://h/s/abc";
+    }
+};
+
+const char* const kLinkItems[] = {"Text4", "Text4-1", "Text4-2", "TextView", "TextViewUrl", "TextViewImg",
+                                  "TextViewPreview", "Btn_s_b", "Btn_s_t", "Btn_s_o", "Btn_s_f"};
+
+TEST_F(OnePicWindow, SuccessShowsLinksAndCopiesTheChosenKind) {
+    TFMain& m = Ready("[OnePic]\r\nViewLink=2\r\n[Auto]\r\nAutoLinkToClipboard=1\r\n");
+    TPopupWnd& W = *m.pwOnePic;
+    m.isUpload = true;
+    W.ItemByName("Text5")->SetVisible(true);
+    W.ItemByName("ProgressBar1")->SetVisible(true);
+    Upload(WM_UPLOADPROGRESS, -1, 4000);
+    Upload(WM_UPLOADPROGRESS, SinglePicIndex, 1000);
+    EXPECT_EQ(W.ItemByName("ProgressBar1")->ProgressMax, 4000);
+    EXPECT_EQ(W.ItemByName("ProgressBar1")->ProgressPos, 1000);
+    Upload(WM_UPLOADPROGRESS, -1, -1);
+    EXPECT_EQ(W.ItemByName("ProgressBar1")->ProgressMax, 4000);
+
+    Uploaded();
+    upload::Puid = "u-1";
+    upload::ServAppVer = "1.3";
+    Upload(WM_UPLOADDONE, SinglePicIndex);
+    EXPECT_FALSE(m.isUpload);
+    for (const char* name : kLinkItems) EXPECT_TRUE(Shown(W, name)) << name;
+    for (const char* name : {"Text5", "ProgressBar1", "TextUploadError"}) EXPECT_FALSE(Shown(W, name)) << name;
+    ASSERT_NE(W.ItemByName("Btn2-1"), nullptr);
+    EXPECT_EQ(W.ItemByName("Btn2-1")->Caption(), "Сделать\r\nскриншот");
+    EXPECT_EQ(platform::ClipboardText(), "[URL=http://][IMG]http://h/i/abc.png[/IMG][/URL]");
+    EXPECT_NE(Ini().find("puid=u-1"), std::string::npos);
+    EXPECT_NE(Ini().find("ServAppVer=1.3"), std::string::npos);
+}
+
+TEST_F(OnePicWindow, FailureShowsTheErrorAndLeavesTheClipboard) {
+    TFMain& m = Ready("[Auto]\r\nAutoLinkToClipboard=1\r\n");
+    TPopupWnd& W = *m.pwOnePic;
+    m.isUpload = true;
+    Upload(WM_UPLOADDONE, SinglePicIndex);
+    EXPECT_FALSE(m.isUpload);
+    EXPECT_TRUE(Shown(W, "TextUploadError"));
+    EXPECT_FALSE(Shown(W, "ProgressBar1"));
+    for (const char* name : kLinkItems) EXPECT_FALSE(Shown(W, name)) << name;
+    EXPECT_NE(W.ItemByName("Btn2"), nullptr);
+    EXPECT_EQ(platform::ClipboardText(), "before");
+    EXPECT_EQ(Ini().find("puid="), std::string::npos);
+}
+
+TEST_F(OnePicWindow, UnreadableScreenshotEndsTheUploadAsFailed) {
+    TFMain& m = Ready("", true);
+    std::filesystem::remove(dir + "ScreenShots/!screenshot.png");
+    Click(*m.pwOnePic, "Btn2");
+    EXPECT_FALSE(m.isUpload);
+    EXPECT_TRUE(Shown(*m.pwOnePic, "TextUploadError"));
+    EXPECT_FALSE(Shown(*m.pwOnePic, "ProgressBar1"));
+    EXPECT_FALSE(m.Uploads->Busy());
+}
+
+TEST_F(OnePicWindow, UploadButtonStartsOneWorkerThatEndsInTheErrorLook) {
+    TFMain& m = Ready("", true);
+    Uploaded();  // addresses of an earlier upload are cleared at the start
+    Click(*m.pwOnePic, "Btn2");
+    EXPECT_TRUE(m.isUpload);
+    EXPECT_TRUE(app::OnePicUrl.empty());
+    EXPECT_TRUE(Shown(*m.pwOnePic, "Text5"));
+    EXPECT_TRUE(Shown(*m.pwOnePic, "ProgressBar1"));
+    EXPECT_FALSE(upload::OnePicStream.empty());
+    EXPECT_FALSE(upload::OnePicIsPng);  // jpg is the default format
+    // A second click while it runs starts nothing and changes nothing.
+    m.pwOnePic->ItemByName("TextUploadError")->SetVisible(true);
+    Click(*m.pwOnePic, "Btn2");
+    EXPECT_TRUE(Shown(*m.pwOnePic, "TextUploadError"));
+    m.pwOnePic->ItemByName("TextUploadError")->SetVisible(false);
+    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.isUpload; }, 20000));
+    EXPECT_TRUE(Shown(*m.pwOnePic, "TextUploadError"));
+    EXPECT_TRUE(Shown(*m.pwOnePic, "Text5"));
+}
+
+TEST_F(OnePicWindow, ChoicesAreStored) {
+    TFMain& m = Ready();
+    const std::pair<const char*, const char*> cases[] = {
+        {"TextExtPng", "PicExt=png"},         {"TextExtJpg", "PicExt=jpg"},     {"TextViewImg", "ViewLink=2"},
+        {"TextViewPreview", "ViewLink=3"},    {"TextViewUrl", "ViewLink=1"},
+    };
+    for (const auto& [item, stored] : cases) {
+        Click(*m.pwOnePic, item);
+        EXPECT_NE(Ini().find(stored), std::string::npos) << item;
+    }
+}
+
+TEST_F(OnePicWindow, LinkCommandsAndShareButtons) {
+    TFMain& m = Ready("[OnePic]\r\nViewLink=3\r\n");
+    Uploaded();
+    Upload(WM_UPLOADDONE, SinglePicIndex);
+    TPopupWnd& W = *m.pwOnePic;
+    Click(W, "Text4-2");
+    EXPECT_EQ(platform::ClipboardText(), "[URL=http://h/p/abc][IMG]http://h/t/abc.png[/IMG][/URL]");
+    for (const char* name : {"Text4-1", "Btn_s_b", "Btn_s_t", "Btn_s_o", "Btn_s_f"}) Click(W, name);
+    const std::set<std::string> opened = Opened(5);
+    const std::string u = "http%3A%2F%2Fh%2Fs%2Fabc", i = "http%3A%2F%2Fh%2Fi%2Fabc.png";
+    const std::string prefixes[] = {"http://h/p/abc", "http://vk.com/share.php?url=" + u + "&title=",
+                                    "https://twitter.com/intent/tweet?text=",
+                                    "http://connect.ok.ru/dk?st.cmd=addShare&st._surl=" + u + "&title=",
+                                    "http://www.facebook.com/sharer.php?s=100&p[url]=" + u + "&p[title]="};
+    for (const std::string& p : prefixes)
+        EXPECT_TRUE(std::any_of(opened.begin(), opened.end(), [&](const std::string& s) { return s.starts_with(p); }))
+            << p;
+    EXPECT_TRUE(std::any_of(opened.begin(), opened.end(),
+                            [&](const std::string& s) { return s.ends_with("&image=" + i + "&description="); }));
+}
+
+TEST_F(OnePicWindow, ScreenshotButtonAfterUploadReturnsToUploadButton) {
+    TFMain& m = Ready();
+    Uploaded();
+    Upload(WM_UPLOADDONE, SinglePicIndex);
+    TPopupWnd& W = *m.pwOnePic;
+    Click(W, "Btn2-1");
+    EXPECT_EQ(W.ItemByName("Btn2-1"), nullptr);
+    ASSERT_NE(W.ItemByName("Btn2"), nullptr);
+    EXPECT_EQ(W.ItemByName("Btn2")->Caption(), "Загрузить на\r\nфотохостинг");
+    for (const char* name : {"Text4", "Text4-1", "Text4-2", "TextView", "TextViewUrl"}) EXPECT_FALSE(Shown(W, name));
+    EXPECT_TRUE(Shown(W, "Btn_s_b"));
+}
+
+}  // namespace

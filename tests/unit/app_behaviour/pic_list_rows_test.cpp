@@ -1,0 +1,162 @@
+// The uploaded-pictures list without a window: which lines become entries,
+// how rows are written, and the progress and scrolling arithmetic.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/pic_list_rows.h"
+#include "popup/popup_wnd.h"
+
+namespace {
+
+TPicList ListOf(std::initializer_list<const char*> texts) {
+    TPicList list;
+    for (const char* t : texts) list.push_back({t, {}});
+    return list;
+}
+
+struct FilterCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> kept;
+};
+
+class PictureLineFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(PictureLineFilter, KeepsOnlyPictureAddressesAndAbsolutePaths) {
+    const TPicList listed = ListOf({"/home/u/Listed.PNG", "http://example.org/listed.gif"});
+    EXPECT_EQ(app::FilterPictureLines(GetParam().text, listed), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PictureLineFilter,
+    ::testing::Values(
+        FilterCase{"OrderKept", "/a/one.JPG\r\n/b/two.png\nhttp://x.org/three.gif",
+                   {"/a/one.JPG", "/b/two.png", "http://x.org/three.gif"}},
+        FilterCase{"HttpsRefused", "https://x.org/a.png", {}},
+        FilterCase{"RelativeRefused", "a.png\n./b.png\n~/c.png", {}},
+        FilterCase{"NotAPicture", "/a/notes.txt\n/a/folder\n/a/b.png.txt", {}},
+        FilterCase{"EmptyAndBlankLines", "\r\n   \r\n\t\n", {}},
+        FilterCase{"NoDotNeeded", "/a/photojpg\n/a/x.jpeg", {"/a/photojpg", "/a/x.jpeg"}},
+        FilterCase{"Trimmed", "  /a/b.png \t\r\n\thttp://x.org/c.jpg  ", {"/a/b.png", "http://x.org/c.jpg"}},
+        FilterCase{"SchemeAnyCase", "HTTP://X.ORG/A.PNG", {"HTTP://X.ORG/A.PNG"}},
+        FilterCase{"FileAddressesBecomePaths",
+                   "file:///home/u/My%20Pic.png\nfile://localhost/tmp/b.gif\nfile://other/tmp/c.gif",
+                   {"/home/u/My Pic.png", "/tmp/b.gif"}},
+        FilterCase{"FileAddressNotAPicture", "file:///home/u/a.txt\nfile:///home/u/%zz.png", {}},
+        FilterCase{"ListedIgnoringCase", "/home/u/listed.png\nHTTP://EXAMPLE.ORG/LISTED.GIF\n/home/u/new.png",
+                   {"/home/u/new.png"}},
+        FilterCase{"RepeatsWithinOneAdditionKept", "/a/b.png\n/a/b.png", {"/a/b.png", "/a/b.png"}},
+        FilterCase{"OtherSchemesRefused", "ftp://x.org/a.png\ndata:image/png;base64,AAAA.png", {}}),
+    [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
+
+TEST(PictureLineFilter, DuplicateCheckFoldsCyrillicCase) {
+    const TPicList listed = ListOf({"/home/u/Фото.png"});
+    EXPECT_TRUE(app::FilterPictureLines("/home/u/ФОТО.PNG", listed).empty());
+    EXPECT_EQ(app::FilterPictureLines("/home/u/Фото2.png", listed), std::vector<std::string>{"/home/u/Фото2.png"});
+}
+
+TEST(SameTextNoCase, Table) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"abc", "ABC", true},      {"Ёлка", "ёЛКА", true}, {"Straße", "STRASSE", false},
+        {"abc", "abcd", false},    {"", "", true},         {"\xff\xfe", "\xff\xfe", true},
+        {"\xd0", "\xd0\x90", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::SameTextNoCase(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
+TEST(ListDisplayName, ShortensLongTextsByCharacters) {
+    std::string p60 = "/";
+    p60.append(16, 'a').append(20, 'm').append(23, 'z');
+    ASSERT_EQ(p60.size(), 60u);
+    const std::string p43(43, 'q');
+    // 50 Cyrillic characters are 100 bytes: the rule counts characters.
+    std::string cyr;
+    for (int i = 0; i < 50; ++i) cyr += i < 17 ? "а" : (i >= 27 ? "я" : "ж");
+
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {p60, std::string("/").append(16, 'a').append("...").append(23, 'z')},
+        {p43, p43},
+        {std::string(44, 'w'), std::string(17, 'w') + "..." + std::string(23, 'w')},
+        {cyr, [] {
+             std::string s;
+             for (int i = 0; i < 17; ++i) s += "а";
+             s += "...";
+             for (int i = 0; i < 23; ++i) s += "я";
+             return s;
+         }()},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::ListDisplayName(c.text), c.shown) << c.text;
+}
+
+TEST(ListRows, TemplatesByState) {
+    TPicList list = ListOf({"/a/one.png", "/b/two.png", "/c/three.png", "/d/four.png"});
+    list[1].Item.UploadState = TUploadState::usUpload;
+    list[2].Item.UploadState = TUploadState::usOK;
+    list[3].Item.UploadState = TUploadState::usError;
+    const std::string head = "<Top=3;ItemType=2;ImgNum=0>||<Right=30;Color=$000000>[num]:||";
+    const std::string expected =
+        head + "<Left=28>/a/one.png\r\n" + "\r\n" + head +
+        "<Left=30>Ссылка:||<Color=$53C157;Style=4;Left=80;ItemType=1>открыть||<Color=$53C157;Style=4;Left=137;"
+        "ItemType=1>копировать\r\n" +
+        head + "<Color=$FF8900;Left=28>Ошибка загрузки";
+    EXPECT_EQ(app::ListRowsText(list), expected);
+    EXPECT_EQ(app::ListRowsText({}), "");
+    EXPECT_EQ(app::ListRowProgress(42), head + "<Color=$FF8900;Style=0;Right=70;>42 %");
+    EXPECT_EQ(std::string(app::kListRowReducing), head + "<Color=$FF8900;Style=0;Left=32;> Уменьшение изображения");
+}
+
+TEST(ListRows, MarkupInNamesIsShownLiterally) {
+    const std::string name = "/tmp/a||<Color=$FF0000>b.png";
+    const std::string row = app::ListRowWaiting(name);
+    // The name is one segment, shown exactly; no extra separator or tag appears.
+    const std::string suffix = row.substr(row.find("<Left=28>") + 9);
+    EXPECT_EQ(ListMarkupUnescape(suffix), name);
+    EXPECT_EQ(suffix.find("||"), std::string::npos);
+    EXPECT_EQ(suffix.find('<'), std::string::npos);
+}
+
+TEST(ListProgressPercent, Table) {
+    const struct {
+        int32_t pos, max, percent;
+    } cases[] = {{0, 100, 0},   {50, 200, 25},  {199, 200, 99}, {200, 200, 100},
+                 {7, 0, 0},     {7, -1, 0},     {2000000000, 2100000000, 95}};
+    for (const auto& c : cases) EXPECT_EQ(app::ListProgressPercent(c.pos, c.max), c.percent) << c.pos << "/" << c.max;
+}
+
+TEST(ListScrolling, FirstVisibleRowBringsTheEntryIntoView) {
+    const struct {
+        int32_t index, rows, visible, first;
+    } cases[] = {
+        {1, 20, 5, 0},  {10, 20, 5, 8}, {18, 20, 5, 15}, {0, 20, 5, 0},  {2, 20, 5, 0},  {3, 20, 5, 1},
+        {17, 20, 5, 15}, {19, 20, 5, 15}, {16, 20, 5, 14}, {4, 5, 5, 0},  {3, 3, 5, 0},  {5, 6, 5, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::FirstVisibleRowForEntry(c.index, c.rows, c.visible), c.first)
+            << "entry " << c.index << " of " << c.rows;
+}
+
+TEST(ListScrolling, ScrollBarFollowsTheList) {
+    const struct {
+        int32_t maxPos, cacheHeight, boxHeight, listPos, barPos;
+    } cases[] = {
+        {60, 300, 100, 100, 30}, {60, 300, 100, 200, 60}, {60, 300, 100, 0, 0},
+        {5, 104, 100, 2, 2},     // 2.5 rounds to even
+        {7, 104, 100, 2, 4},     // 3.5 rounds to even
+        {60, 100, 100, 10, 0},   {60, 90, 100, 10, 0},    // no overflow
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::ScrollBarPosFor(c.maxPos, c.cacheHeight, c.boxHeight, c.listPos), c.barPos)
+            << c.maxPos << " " << c.cacheHeight << " " << c.boxHeight << " " << c.listPos;
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// Writing the screenshot copy: the extension rule, PNG byte for byte, JPEG
+// conversion, and failures that leave every file as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/save_picture_file.h"
+#include "app_fixture.h"
+#include "platform/codecs/jpeg_codec.h"
+#include "platform/codecs/png_codec.h"
+
+namespace {
+
+using behaviourtest::MakeTempFolder;
+using behaviourtest::ReadText;
+using behaviourtest::WriteText;
+
+TEST(ForceSaveExtension, FollowsTheChosenFileType) {
+    const struct {
+        const char* name;
+        int filter;
+        const char* result;
+    } cases[] = {
+        {"/home/u/shot.png", 1, "/home/u/shot.png"},  {"/home/u/shot.png", 2, "/home/u/shot.jpg"},
+        {"/home/u/shot.jpg", 1, "/home/u/shot.png"},  {"/home/u/shot", 1, "/home/u/shot.png"},
+        {"/home/u/shot", 2, "/home/u/shot.jpg"},      {"/home/u.d/shot", 2, "/home/u.d/shot.jpg"},
+        {"/home/u/a.b.gif", 2, "/home/u/a.b.jpg"},    {"/home/u/shot.", 1, "/home/u/shot.png"},
+        {"/home/u/.hidden", 1, "/home/u/.hidden.png"},       {"/home/u/shot.png", 3, "/home/u/shot.jpg"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::ForceSaveExtension(c.name, c.filter), c.result) << c.name << " " << c.filter;
+}
+
+class SaveScreenshot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = MakeTempFolder("vornika-save");
+        source = dir + "!screenshot.png";
+        Image img(40, 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) img.at(x, y) = (x < 20 ? 0xD02020u : 0x2040E0u);
+        ASSERT_TRUE(codecs::WritePngFile(img, source));
+        sourceBytes = ReadText(source);
+    }
+    void TearDown() override {
+        ::chmod(dir.c_str(), 0700);
+        std::filesystem::remove_all(dir);
+    }
+    std::string dir, source, sourceBytes;
+};
+
+TEST_F(SaveScreenshot, PngIsAnExactCopyAndReplacesAnExistingFile) {
+    const std::string target = dir + "copy.png";
+    WriteText(target, "an older file that is longer than nothing");
+    ::chmod(target.c_str(), 0640);
+    std::string error;
+    ASSERT_TRUE(app::SaveScreenshotAs(source, target, true, error)) << error;
+    EXPECT_EQ(ReadText(target), sourceBytes);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(ReadText(source), sourceBytes);
+}
+
+TEST_F(SaveScreenshot, JpegIsAConvertedPicture) {
+    const std::string target = dir + "copy.jpg";
+    std::string error;
+    ASSERT_TRUE(app::SaveScreenshotAs(source, target, false, error)) << error;
+    const std::string bytes = ReadText(target);
+    const auto decoded = codecs::DecodeJpeg(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, 40);
+    EXPECT_EQ(decoded->height, 30);
+    const uint32_t left = decoded->at(5, 15) & 0xFFFFFF, right = decoded->at(35, 15) & 0xFFFFFF;
+    EXPECT_GT(left >> 16 & 0xFF, 0xA0u);   // red half
+    EXPECT_GT(right & 0xFF, 0xA0u);        // blue half
+    EXPECT_EQ(ReadText(source), sourceBytes);
+}
+
+TEST_F(SaveScreenshot, SavingOntoTheScreenshotItselfChangesNothing) {
+    std::string error;
+    EXPECT_TRUE(app::SaveScreenshotAs(source, source, true, error)) << error;
+    EXPECT_EQ(ReadText(source), sourceBytes);
+}
+
+// Each failure is reported and leaves the user's existing file whole.
+TEST_F(SaveScreenshot, FailuresKeepTheExistingTarget) {
+    const std::string keep = "the user's own file";
+    const std::string target = dir + "mine.png";
+    const std::string jpegTarget = dir + "mine.jpg";
+    WriteText(target, keep);
+    WriteText(jpegTarget, keep);
+    const std::string corrupt = dir + "corrupt.png";
+    WriteText(corrupt, "\x89PNG\r\n\x1a\n but then nothing");
+
+    struct Case {
+        const char* name;
+        std::string source, target;
+        bool asPng;
+    };
+    const Case cases[] = {
+        {"missing source as png", dir + "none.png", target, true},
+        {"missing source as jpeg", dir + "none.png", jpegTarget, false},
+        {"corrupt source as jpeg", corrupt, jpegTarget, false},
+        {"target in a missing folder", source, dir + "no/such/folder/x.png", true},
+        {"target is a folder", source, dir + "afolder", true},
+        {"target is a folder, as jpeg", source, dir + "afolder", false},
+    };
+    std::filesystem::create_directory(dir + "afolder");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(app::SaveScreenshotAs(c.source, c.target, c.asPng, error));
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(ReadText(target), keep);
+    EXPECT_EQ(ReadText(jpegTarget), keep);
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "afolder"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+TEST_F(SaveScreenshot, UnwritableFolderIsReportedAndLeavesNoTemporaryFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    const std::string folder = dir + "locked/";
+    std::filesystem::create_directory(folder);
+    WriteText(folder + "mine.png", "kept");
+    ::chmod(folder.c_str(), 0500);
+    std::string error;
+    EXPECT_FALSE(app::SaveScreenshotAs(source, folder + "mine.png", true, error));
+    EXPECT_FALSE(error.empty());
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(ReadText(folder + "mine.png"), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+TEST_F(SaveScreenshot, ALinkedTargetIsWrittenThroughItsLink) {
+    const std::string real = dir + "real.png";
+    WriteText(real, "old");
+    const std::string link = dir + "link.png";
+    std::filesystem::create_symlink(real, link);
+    std::string error;
+    ASSERT_TRUE(app::SaveScreenshotAs(source, link, true, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadText(real), sourceBytes);
+}
+
+}  // namespace
