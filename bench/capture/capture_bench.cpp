@@ -164,20 +164,15 @@ int RunSize(int argc, char** argv, int w, int h) {
         codecs::PngTuning t;
     } tunings[] = {
         {"default", {}},
-        {"1 thread", {1, 0, PngRowFilter::Adaptive, 1}},
-        {"up, level 1", {1, 0, PngRowFilter::Up, 0}},
-        {"sub, level 1", {1, 0, PngRowFilter::Sub, 0}},
-        {"paeth, level 1", {1, 0, PngRowFilter::Paeth, 0}},
-        {"adaptive, level 2", {2, 0, PngRowFilter::Adaptive, 0}},
-        {"adaptive, level 3", {3, 0, PngRowFilter::Adaptive, 0}},
-        {"adaptive, level 6", {6, 0, PngRowFilter::Adaptive, 0}},
-        {"adaptive, rle", {1, 3, PngRowFilter::Adaptive, 0}},
-        {"none, level 1", {1, 0, PngRowFilter::None, 0}},
-        {"libdeflate up 1", {1, 0, PngRowFilter::Up, 0, codecs::PngCompressor::Libdeflate}},
-        {"libdeflate up 2", {2, 0, PngRowFilter::Up, 0, codecs::PngCompressor::Libdeflate}},
-        {"libdeflate up 4", {4, 0, PngRowFilter::Up, 0, codecs::PngCompressor::Libdeflate}},
-        {"libdeflate adapt 1", {1, 0, PngRowFilter::Adaptive, 0, codecs::PngCompressor::Libdeflate}},
-        {"libdeflate sub 1", {1, 0, PngRowFilter::Sub, 0, codecs::PngCompressor::Libdeflate}},
+        {"1 thread", {1, 0, PngRowFilter::Up, 1}},
+        {"up 1", {1, 0, PngRowFilter::Up, 0}},
+        {"sub 1", {1, 0, PngRowFilter::Sub, 0}},
+        {"paeth 1", {1, 0, PngRowFilter::Paeth, 0}},
+        {"adaptive 1", {1, 0, PngRowFilter::Adaptive, 0}},
+        {"adaptive 3", {3, 0, PngRowFilter::Adaptive, 0}},
+        {"adaptive 6", {6, 0, PngRowFilter::Adaptive, 0}},
+        {"adaptive rle", {1, 3, PngRowFilter::Adaptive, 0}},
+        {"none 1", {1, 0, PngRowFilter::None, 0}},
     };
     for (const Tuning& t : tunings) {
         std::vector<double> ms;

@@ -1,12 +1,10 @@
 #include "platform/codecs/png_codec_deflate.h"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <thread>
 
 namespace codecs {
@@ -187,35 +185,10 @@ int ThreadCount(const Image& image, const PngTuning& tuning) {
     return std::min(threads, image.height);
 }
 
-std::vector<uint8_t> DeflateWhole(const Image& image, const PngTuning& tuning) {
-    const std::size_t rowSize = static_cast<std::size_t>(image.width) * 3 + 1;
-    std::vector<uint8_t> in(rowSize * image.height);
-    const int threads = ThreadCount(image, tuning);
-    {
-        std::vector<std::jthread> workers;
-        auto filterRows = [&](int i) {
-            RowFilter filter(image, tuning.filter);
-            const int first = static_cast<int>(static_cast<int64_t>(image.height) * i / threads);
-            const int last = static_cast<int>(static_cast<int64_t>(image.height) * (i + 1) / threads);
-            for (int y = first; y < last; ++y) filter.Filter(y, in.data() + rowSize * y);
-        };
-        for (int i = 1; i < threads; ++i) workers.emplace_back(filterRows, i);
-        filterRows(0);
-    }
-    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> c(
-        libdeflate_alloc_compressor(std::clamp(tuning.level, 0, 12)), &libdeflate_free_compressor);
-    if (!c) return {};
-    std::vector<uint8_t> out(libdeflate_zlib_compress_bound(c.get(), in.size()));
-    const std::size_t n = libdeflate_zlib_compress(c.get(), in.data(), in.size(), out.data(), out.size());
-    out.resize(n);
-    return out;
-}
-
 }  // namespace
 
 std::vector<uint8_t> DeflateRgbRows(const Image& image, const PngTuning& tuning) {
     if (image.empty()) return {};
-    if (tuning.compressor == PngCompressor::Libdeflate) return DeflateWhole(image, tuning);
     // One deflate call per slice takes a 32-bit length.
     const uint64_t rowSize = uint64_t{static_cast<uint32_t>(image.width)} * 3 + 1;
     int threads = ThreadCount(image, tuning);

@@ -10,20 +10,16 @@ namespace codecs {
 
 enum class PngRowFilter : uint8_t { None = 0, Sub = 1, Up = 2, Paeth = 4, Adaptive = 255 };
 
-enum class PngCompressor : uint8_t { Zlib, Libdeflate };
-
 // The default is what screenshots are written with. Measured on desktop
-// content (bench/capture): the Up filter with libdeflate at level 2 is the
-// fastest of the tunings and its files are smaller than those of common
-// screenshot tools; per-row adaptive filtering costs twice the time for no gain.
+// content (bench/capture): the Up filter at level 1, compressed in one slice
+// per core, is the fastest of the tunings tried (per-row adaptive filtering
+// costs twice the time for no gain here) and its files are smaller than
+// those of common screenshot tools.
 struct PngTuning {
-    int level = 2;
-    int strategy = 0;  // zlib only: Z_DEFAULT_STRATEGY
+    int level = 1;
+    int strategy = 0;  // zlib's Z_DEFAULT_STRATEGY
     PngRowFilter filter = PngRowFilter::Up;
     int threads = 0;  // 0: one per core, at most 4; small pictures use one
-    // zlib compresses slices in parallel; libdeflate compresses the whole
-    // stream in one go (rows are still filtered in parallel).
-    PngCompressor compressor = PngCompressor::Libdeflate;
 };
 
 // The default tuning is the one the program writes with; benchmarks compare others.

@@ -17,8 +17,6 @@
 namespace fs = std::filesystem;
 using codecs::PngRowFilter;
 using codecs::PngTuning;
-constexpr auto Zlib = codecs::PngCompressor::Zlib;
-constexpr auto Libdeflate = codecs::PngCompressor::Libdeflate;
 
 namespace {
 
@@ -90,15 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"one_pixel", 1, 1, {}},
                       RoundTripCase{"one_column", 1, 300, {}},
                       RoundTripCase{"one_row", 2000, 1, {}},
-                      RoundTripCase{"zlib_none_3_slices", 700, 500, {1, 0, PngRowFilter::None, 3, Zlib}},
-                      RoundTripCase{"zlib_sub_2_slices", 700, 500, {1, 0, PngRowFilter::Sub, 2, Zlib}},
-                      RoundTripCase{"zlib_up_rle", 700, 500, {1, 3, PngRowFilter::Up, 2, Zlib}},
-                      RoundTripCase{"zlib_paeth_level6", 700, 500, {6, 0, PngRowFilter::Paeth, 2, Zlib}},
+                      RoundTripCase{"none_3_slices", 700, 500, {1, 0, PngRowFilter::None, 3}},
+                      RoundTripCase{"sub_2_slices", 700, 500, {1, 0, PngRowFilter::Sub, 2}},
+                      RoundTripCase{"up_rle", 700, 500, {1, 3, PngRowFilter::Up, 2}},
+                      RoundTripCase{"paeth_level6", 700, 500, {6, 0, PngRowFilter::Paeth, 2}},
                       // More slices than rows, and slices shorter than the window.
-                      RoundTripCase{"zlib_many_slices", 5000, 7, {1, 0, PngRowFilter::Adaptive, 4, Zlib}},
-                      RoundTripCase{"zlib_adaptive_4_slices", 333, 999, {1, 0, PngRowFilter::Adaptive, 4, Zlib}},
-                      RoundTripCase{"libdeflate_adaptive_3_threads", 401, 777, {4, 0, PngRowFilter::Adaptive, 3, Libdeflate}},
-                      RoundTripCase{"libdeflate_paeth", 640, 480, {1, 0, PngRowFilter::Paeth, 2, Libdeflate}}),
+                      RoundTripCase{"many_slices", 5000, 7, {1, 0, PngRowFilter::Adaptive, 4}},
+                      RoundTripCase{"adaptive_4_slices", 333, 999, {1, 0, PngRowFilter::Adaptive, 4}},
+                      RoundTripCase{"paeth_one_slice", 640, 480, {1, 0, PngRowFilter::Paeth, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngCodec, FileRoundTripAndReplace) {
