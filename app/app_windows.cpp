@@ -7,17 +7,6 @@
 #include "settings/settings.h"
 #include "upload/upload_module.h"
 
-namespace {
-
-// The file the overlay writes every capture to: the controller's screenshot
-// folder (resolved at start-up) and the capture's fixed file name.
-std::string ScreenshotPicturePath(const TFMain& Main) {
-    const std::string dir = Main.ScrShotDir().empty() ? app::AppDir + "ScreenShots/" : Main.ScrShotDir();
-    return dir + capture::ScrShotFileName;
-}
-
-}  // namespace
-
 void TFMain::BuildWindow(std::unique_ptr<TPopupWnd>& Window, bool ShowIt) {
     if (Window) {
         if (LastWndShow == Window.get()) LastWndShow = nullptr;
@@ -36,7 +25,7 @@ void TFMain::BuildWindow(std::unique_ptr<TPopupWnd>& Window, bool ShowIt) {
         in.OnePicLinkKind = Settings->ReadSettingsItemInt("OnePic", "ViewLink", 1);
         in.ScrShotWidth = ScrShotWidth;
         in.ScrShotHeight = ScrShotHeight;
-        in.ScreenshotPath = ScreenshotPicturePath(*this);
+        in.ScreenshotPath = ScreenshotFile();
     } else if (&Window == &pwListPics) {
         kind = app::TAppWindowKind::ListPics;
         in.ListLinkKind = Settings->ReadSettingsItemInt("ListPics", "ViewLink", 1);

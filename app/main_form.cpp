@@ -11,6 +11,7 @@
 #include "app/service_config.h"
 #include "app/settings_catalogue.h"
 #include "app/tray_menu.h"
+#include "capture/capture_state.h"
 #include "common/text.h"
 #include "platform/desktop.h"
 #include "platform/hotkeys.h"
@@ -67,7 +68,7 @@ void TFMain::FormCreate(const std::vector<std::string>& args) {
     std::error_code ec;
     std::filesystem::create_directories(paths.AppDir, ec);
     std::filesystem::create_directory(paths.ScrShotDir, ec);  // one level; the result does not matter here
-    FScrShotDir = paths.ScrShotDir;
+    capture::ScrShotDir = paths.ScrShotDir;
 
     Settings = std::make_unique<TSettings>(paths.IniPath);
     Settings->OnWriteError = [this](const std::string& message) { ReportWriteError(message); };
@@ -183,6 +184,8 @@ void TFMain::N5Click() {
     if (result == 1) UpdateAutoStart();
     if (IsWndShow) ShowPopup(LastWndShow);
 }
+
+std::string TFMain::ScreenshotFile() { return capture::ScrShotPath(); }
 
 void TFMain::RestoreLastWindow() {
     if (LastWndShow && !LastWndShow->IsVisible()) ShowPopup(LastWndShow);

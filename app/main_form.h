@@ -110,7 +110,8 @@ public:
     // Brings the autostart entry in line with [Auto] AutoStart.
     void UpdateAutoStart();
     const ServiceConfig& Service() const { return FService; }
-    const std::string& ScrShotDir() const { return FScrShotDir; }
+    // The screenshot file every capture writes and the one-picture window shows.
+    static std::string ScreenshotFile();
 
     // --- Window commands: the uploaded-pictures list, saving, uploads ---
     // (pic_list_window.cpp, save_picture.cpp, upload_start.cpp)
@@ -158,7 +159,6 @@ private:
     void StopWorkers();
 
     std::string FExePath;
-    std::string FScrShotDir;
     ServiceConfig FService;
     bool FClosed = false;
     bool FShowingWriteError = false;

@@ -9,8 +9,7 @@
 #include "popup/popup_wnd.h"
 
 void TFMain::SavePicture() {
-    const std::string dir = ScrShotDir().empty() ? app::AppDir + "ScreenShots/" : ScrShotDir();
-    const std::string source = dir + capture::ScrShotFileName;
+    const std::string source = ScreenshotFile();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(source, ec)) return;
 

@@ -34,7 +34,6 @@ void TFMain::StartScreenshot(TScrShotOptions Options, bool FromTimer) {
         return;
     }
 
-    capture::ScrShotDir = ScrShotDir();
     if (Settings) {
         capture::UseZoom = Settings->ReadSettingsItemBool("Screenshot", "UseZoom", true);
         capture::ZoomCountX = Settings->ReadSettingsItemInt("Screenshot", "ZoomCountX", 30);
@@ -76,9 +75,10 @@ void TFMain::OverlayFinished(int32_t w, int32_t h) {
             // Exactly what a click on the one-picture window's upload button does.
             if (TPopupWndItem* button = pwOnePic ? pwOnePic->ItemByName("Btn2") : nullptr)
                 MainEventProc(button, WM_LBUTTONUP, -1, -1);
+        } else if (!isUpload) {
+            // Without a visible window it starts directly, changing no window.
+            StartOnePicUpload();
         }
-        // Without a visible window the upload is started directly (isUpload
-        // guard, no window change) by the upload start routine.
     }
 
     isScreenshot = false;

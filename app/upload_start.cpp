@@ -36,10 +36,9 @@ void TFMain::StartOnePicUpload() {
     app::OnePicPreviewUrl.clear();
     app::OnePicShortUrl.clear();
 
-    const std::string dir = ScrShotDir().empty() ? app::AppDir + "ScreenShots/" : ScrShotDir();
     const TPopupWndItem* png = pwOnePic ? pwOnePic->ItemByName("TextExtPng") : nullptr;
     const bool asPng = png ? png->Checked : Settings->ReadSettingsItemStr("OnePic", "PicExt", "jpg") == "png";
-    if (!Uploads || !upload::PrepareOnePicture(dir + capture::ScrShotFileName, asPng)) {
+    if (!Uploads || !upload::PrepareOnePicture(ScreenshotFile(), asPng)) {
         // Nothing to send: end as an upload that brought no addresses.
         OnePicUploadFinished();
         return;

@@ -5,13 +5,10 @@
 #include <memory>
 
 #include "platform/x11_connection.h"
+#include "platform/xcb_reply.h"
 
 namespace platform {
 namespace {
-template <class T>
-std::unique_ptr<T, decltype(&std::free)> Take(T* p) {
-    return std::unique_ptr<T, decltype(&std::free)>(p, &std::free);
-}
 }  // namespace
 
 std::optional<ScreenRect> ActiveWindowFrame() {
@@ -19,7 +16,7 @@ std::optional<ScreenRect> ActiveWindowFrame() {
     const xcb_window_t root = X11RootWindow();
     if (!c || root == XCB_WINDOW_NONE) return std::nullopt;
 
-    auto active = Take(xcb_get_property_reply(
+    auto active = TakeReply(xcb_get_property_reply(
         c, xcb_get_property(c, 0, root, X11Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr));
     if (!active || active->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(active.get()) < 4)
         return std::nullopt;
@@ -28,14 +25,14 @@ std::optional<ScreenRect> ActiveWindowFrame() {
     if (win == XCB_WINDOW_NONE || win == root) return std::nullopt;
 
     // A window that is gone or not on the screen counts as none.
-    auto attrs = Take(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, win), nullptr));
+    auto attrs = TakeReply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, win), nullptr));
     if (!attrs || attrs->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
-    auto geom = Take(xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr));
-    auto origin = Take(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, win, root, 0, 0), nullptr));
+    auto geom = TakeReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, win), nullptr));
+    auto origin = TakeReply(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, win, root, 0, 0), nullptr));
     if (!geom || !origin) return std::nullopt;
 
     uint32_t ext[4] = {0, 0, 0, 0};  // left, right, top, bottom
-    auto extents = Take(xcb_get_property_reply(
+    auto extents = TakeReply(xcb_get_property_reply(
         c, xcb_get_property(c, 0, win, X11Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr));
     if (extents && extents->format == 32 && xcb_get_property_value_length(extents.get()) >= 16)
         std::memcpy(ext, xcb_get_property_value(extents.get()), 16);

@@ -32,6 +32,9 @@ Application::Application(int& argc, char** argv) : d(std::make_unique<Impl>()) {
     // The program draws with QPainter on images only: without Qt's GL
     // integration an idle tray process stays small.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+    // Captures, the overlay and the skinned windows work in device pixels:
+    // one screen pixel is one picture pixel whatever the screen's density.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     d->app = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 

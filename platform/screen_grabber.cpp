@@ -10,16 +10,11 @@
 #include <cstring>
 
 #include "platform/x11_connection.h"
+#include "platform/xcb_reply.h"
 
 namespace platform {
 namespace {
 
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <class T>
-Reply<T> Take(T* p) {
-    return Reply<T>(p, &std::free);
-}
 
 ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b) {
     const int l = std::max(a.x, b.x), t = std::max(a.y, b.y);
@@ -87,7 +82,7 @@ public:
         }
         seg_ = xcb_generate_id(c);
         // A remote server cannot attach; that shows here as an error.
-        Reply<xcb_generic_error_t> err = Take(xcb_request_check(c, xcb_shm_attach_checked(c, seg_, id, 0)));
+        XcbReply<xcb_generic_error_t> err = TakeReply(xcb_request_check(c, xcb_shm_attach_checked(c, seg_, id, 0)));
         shmctl(id, IPC_RMID, nullptr);  // freed once both sides detach
         if (err) {
             shmdt(addr);
@@ -143,7 +138,7 @@ private:
         auto cookie = xcb_shm_get_image(c_, s_->root, static_cast<int16_t>(part.x), static_cast<int16_t>(part.y),
                                         static_cast<uint16_t>(part.width), static_cast<uint16_t>(part.height), ~0u,
                                         XCB_IMAGE_FORMAT_Z_PIXMAP, segment_.seg(), 0);
-        Reply<xcb_shm_get_image_reply_t> reply = Take(xcb_shm_get_image_reply(c_, cookie, nullptr));
+        XcbReply<xcb_shm_get_image_reply_t> reply = TakeReply(xcb_shm_get_image_reply(c_, cookie, nullptr));
         if (!reply) return false;
         format_.Convert(segment_.data(), static_cast<std::size_t>(part.width) * 4, out, ox, oy, part.width,
                         part.height);
@@ -158,7 +153,7 @@ private:
             auto cookie = xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, s_->root, static_cast<int16_t>(part.x),
                                         static_cast<int16_t>(part.y + y), static_cast<uint16_t>(part.width),
                                         static_cast<uint16_t>(h), ~0u);
-            Reply<xcb_get_image_reply_t> reply = Take(xcb_get_image_reply(c_, cookie, nullptr));
+            XcbReply<xcb_get_image_reply_t> reply = TakeReply(xcb_get_image_reply(c_, cookie, nullptr));
             if (!reply) return false;
             const std::size_t stride = static_cast<std::size_t>(part.width) * 4;
             if (static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < stride * h) return false;
@@ -183,13 +178,13 @@ ScreenRect PrimaryScreenRect() {
     const ScreenRect whole{0, 0, s->width_in_pixels, s->height_in_pixels};
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
     if (!ext || !ext->present) return whole;
-    auto primary = Take(xcb_randr_get_output_primary_reply(c, xcb_randr_get_output_primary(c, s->root), nullptr));
+    auto primary = TakeReply(xcb_randr_get_output_primary_reply(c, xcb_randr_get_output_primary(c, s->root), nullptr));
     if (!primary || primary->output == XCB_NONE) return whole;
-    auto output = Take(
+    auto output = TakeReply(
         xcb_randr_get_output_info_reply(c, xcb_randr_get_output_info(c, primary->output, XCB_CURRENT_TIME), nullptr));
     if (!output || output->crtc == XCB_NONE) return whole;
     auto crtc =
-        Take(xcb_randr_get_crtc_info_reply(c, xcb_randr_get_crtc_info(c, output->crtc, XCB_CURRENT_TIME), nullptr));
+        TakeReply(xcb_randr_get_crtc_info_reply(c, xcb_randr_get_crtc_info(c, output->crtc, XCB_CURRENT_TIME), nullptr));
     if (!crtc || crtc->width == 0 || crtc->height == 0) return whole;
     const ScreenRect r = Intersect({crtc->x, crtc->y, crtc->width, crtc->height}, whole);
     return r.empty() ? whole : r;

@@ -7,28 +7,27 @@
 #include <memory>
 
 #include "platform/x11_connection.h"
+#include "platform/xcb_reply.h"
 
 namespace platform {
 
 namespace {
 
-using Reply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
-
-Reply RootProperty(const char* name, xcb_atom_t type, uint32_t longs) {
+XcbReply<xcb_get_property_reply_t> RootProperty(const char* name, xcb_atom_t type, uint32_t longs) {
     xcb_connection_t* c = X11Connection();
-    if (!c) return Reply(nullptr, &std::free);
+    if (!c) return nullptr;
     auto cookie = xcb_get_property(c, 0, X11RootWindow(), X11Atom(name), type, 0, longs);
-    return Reply(xcb_get_property_reply(c, cookie, nullptr), &std::free);
+    return TakeReply(xcb_get_property_reply(c, cookie, nullptr));
 }
 
 // The window manager's work area of the current desktop, when it publishes one.
 bool X11WorkArea(WorkArea& out) {
     if (!X11Connection()) return false;
     uint32_t desktop = 0;
-    if (Reply cur = RootProperty("_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, 1);
+    if (auto cur = RootProperty("_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, 1);
         cur && cur->format == 32 && xcb_get_property_value_length(cur.get()) >= 4)
         desktop = *static_cast<const uint32_t*>(xcb_get_property_value(cur.get()));
-    Reply area = RootProperty("_NET_WORKAREA", XCB_ATOM_CARDINAL, 4 * 64);
+    auto area = RootProperty("_NET_WORKAREA", XCB_ATOM_CARDINAL, 4 * 64);
     if (!area || area->format != 32) return false;
     const int count = xcb_get_property_value_length(area.get()) / 4;
     const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(area.get()));

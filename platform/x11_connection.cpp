@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include "platform/xcb_reply.h"
 
 namespace platform {
 
@@ -37,8 +38,7 @@ xcb_atom_t X11Atom(const std::string& name) {
     xcb_connection_t* c = X11Connection();
     if (!c) return XCB_ATOM_NONE;
     auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str());
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(c, cookie, nullptr),
-                                                                        &std::free);
+    auto reply = TakeReply(xcb_intern_atom_reply(c, cookie, nullptr));
     xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     cache.emplace(name, atom);
     return atom;
@@ -48,8 +48,7 @@ bool X11HasCompositor() {
     xcb_connection_t* c = X11Connection();
     if (!c) return false;
     auto cookie = xcb_get_selection_owner(c, X11Atom("_NET_WM_CM_S0"));
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
-        xcb_get_selection_owner_reply(c, cookie, nullptr), &std::free);
+    auto reply = TakeReply(xcb_get_selection_owner_reply(c, cookie, nullptr));
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/hotkeys.h"
 #include "platform/x11_connection.h"
+#include "platform/xcb_reply.h"
 
 namespace platform {
 namespace {
@@ -26,10 +27,6 @@ constexpr xcb_keysym_t kAltL = 0xffe9;
 constexpr xcb_keysym_t kAltR = 0xffea;
 constexpr xcb_keysym_t kMetaL = 0xffe7;
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
 // Which modifier bits the server's modifier mapping gives to the lock keys and Alt.
 struct ModifierBits {
     uint16_t numLock = 0;
@@ -39,8 +36,7 @@ struct ModifierBits {
 
 ModifierBits ReadModifierBits(xcb_connection_t* c, xcb_key_symbols_t* syms) {
     ModifierBits bits;
-    std::unique_ptr<xcb_get_modifier_mapping_reply_t, FreeDeleter> reply(
-        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
+    auto reply = TakeReply(xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
     if (!reply) return bits;
     const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply.get());
     const int perModifier = reply->keycodes_per_modifier;
@@ -85,7 +81,7 @@ public:
                                                            : uint16_t(0);
         // Print may sit on several keycodes; Alt+Print arrives as Sys_Req on the
         // same keycode, so the keycodes are what we match.
-        std::unique_ptr<xcb_keycode_t, FreeDeleter> codes(xcb_key_symbols_get_keycode(FSymbols.get(), kPrint));
+        auto codes = TakeReply(xcb_key_symbols_get_keycode(FSymbols.get(), kPrint));
         for (xcb_keycode_t* k = codes.get(); k && *k != XCB_NO_SYMBOL; ++k) grab.keycodes.push_back(*k);
         if (grab.keycodes.empty()) return false;
 
@@ -97,7 +93,7 @@ public:
                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         bool ok = true;
         for (xcb_void_cookie_t cookie : cookies)
-            if (std::unique_ptr<xcb_generic_error_t, FreeDeleter> error{xcb_request_check(FConnection, cookie)}) ok = false;
+            if (TakeReply(xcb_request_check(FConnection, cookie))) ok = false;
         if (!ok) {
             Ungrab(grab);
             return false;

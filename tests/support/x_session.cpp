@@ -8,16 +8,14 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include "platform/xcb_reply.h"
 
 namespace testsupport {
+
+using platform::TakeReply;
+using platform::XcbReply;
 namespace {
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <typename T>
-Reply<T> Own(T* p) {
-    return Reply<T>(p, &std::free);
-}
 
 // Keysym values of the keys tests press.
 const std::map<std::string, xcb_keysym_t> kKeysyms = {
@@ -69,7 +67,7 @@ XSession::XSession(const Options& options) : FWidth(options.width), FHeight(opti
         FCompositor = Process(comp);
         WaitUntil(
             [this] {
-                auto reply = Own(xcb_get_selection_owner_reply(
+                auto reply = TakeReply(xcb_get_selection_owner_reply(
                     FConnection, xcb_get_selection_owner(FConnection, Atom("_NET_WM_CM_S0")), nullptr));
                 return reply && reply->owner != XCB_WINDOW_NONE;
             },
@@ -83,7 +81,7 @@ XSession::XSession(const Options& options) : FWidth(options.width), FHeight(opti
         FTray = Process(tray);
         WaitUntil(
             [this] {
-                auto reply = Own(xcb_get_selection_owner_reply(
+                auto reply = TakeReply(xcb_get_selection_owner_reply(
                     FConnection, xcb_get_selection_owner(FConnection, Atom("_NET_SYSTEM_TRAY_S0")), nullptr));
                 return reply && reply->owner != XCB_WINDOW_NONE;
             },
@@ -99,13 +97,13 @@ XSession::~XSession() {
 }
 
 xcb_atom_t XSession::Atom(const std::string& name) const {
-    auto reply = Own(xcb_intern_atom_reply(
+    auto reply = TakeReply(xcb_intern_atom_reply(
         FConnection, xcb_intern_atom(FConnection, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 std::string XSession::Property(xcb_window_t w, const std::string& atom) const {
-    auto reply = Own(xcb_get_property_reply(
+    auto reply = TakeReply(xcb_get_property_reply(
         FConnection, xcb_get_property(FConnection, 0, w, Atom(atom), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
     if (!reply || reply->format != 8) return {};
     return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
@@ -115,7 +113,7 @@ std::string XSession::Property(xcb_window_t w, const std::string& atom) const {
 std::vector<xcb_window_t> XSession::FindWindows(const std::string& title) const {
     std::vector<xcb_window_t> found;
     std::function<void(xcb_window_t, int)> walk = [&](xcb_window_t w, int depth) {
-        auto tree = Own(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, w), nullptr));
+        auto tree = TakeReply(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, w), nullptr));
         if (!tree) return;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
@@ -138,7 +136,7 @@ std::optional<xcb_window_t> XSession::FindWindow(const std::string& title) const
 }
 
 bool XSession::IsViewable(xcb_window_t w) const {
-    auto attrs = Own(xcb_get_window_attributes_reply(FConnection, xcb_get_window_attributes(FConnection, w), nullptr));
+    auto attrs = TakeReply(xcb_get_window_attributes_reply(FConnection, xcb_get_window_attributes(FConnection, w), nullptr));
     return attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
@@ -154,9 +152,9 @@ bool XSession::WaitForWindow(const std::string& title, bool viewable, int timeou
 
 Rect XSession::Geometry(xcb_window_t w) const {
     Rect r;
-    auto geo = Own(xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, w), nullptr));
+    auto geo = TakeReply(xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, w), nullptr));
     if (!geo) return r;
-    auto pos = Own(xcb_translate_coordinates_reply(FConnection, xcb_translate_coordinates(FConnection, w, FRoot, 0, 0),
+    auto pos = TakeReply(xcb_translate_coordinates_reply(FConnection, xcb_translate_coordinates(FConnection, w, FRoot, 0, 0),
                                                    nullptr));
     r.x = pos ? pos->dst_x : geo->x;
     r.y = pos ? pos->dst_y : geo->y;
@@ -167,11 +165,11 @@ Rect XSession::Geometry(xcb_window_t w) const {
 
 std::vector<xcb_window_t> XSession::PopupWindows() const {
     std::vector<xcb_window_t> found;
-    auto tree = Own(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, FRoot), nullptr));
+    auto tree = TakeReply(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, FRoot), nullptr));
     if (!tree) return found;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        auto attrs = Own(xcb_get_window_attributes_reply(
+        auto attrs = TakeReply(xcb_get_window_attributes_reply(
             FConnection, xcb_get_window_attributes(FConnection, children[i]), nullptr));
         if (attrs && attrs->override_redirect && attrs->map_state == XCB_MAP_STATE_VIEWABLE)
             found.push_back(children[i]);
@@ -181,12 +179,12 @@ std::vector<xcb_window_t> XSession::PopupWindows() const {
 
 std::vector<xcb_window_t> XSession::TrayIcons() const {
     std::vector<xcb_window_t> icons;
-    auto owner = Own(xcb_get_selection_owner_reply(
+    auto owner = TakeReply(xcb_get_selection_owner_reply(
         FConnection, xcb_get_selection_owner(FConnection, Atom("_NET_SYSTEM_TRAY_S0")), nullptr));
     if (!owner || owner->owner == XCB_WINDOW_NONE) return icons;
     // Embedded icons are children of the tray's manager window (or of its parent box).
     std::function<void(xcb_window_t, int)> walk = [&](xcb_window_t w, int depth) {
-        auto tree = Own(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, w), nullptr));
+        auto tree = TakeReply(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, w), nullptr));
         if (!tree) return;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
@@ -196,7 +194,7 @@ std::vector<xcb_window_t> XSession::TrayIcons() const {
             if (depth < 4) walk(children[i], depth + 1);
         }
     };
-    auto tree = Own(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, owner->owner), nullptr));
+    auto tree = TakeReply(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, owner->owner), nullptr));
     walk(tree ? tree->parent : owner->owner, 0);
     if (icons.empty()) walk(owner->owner, 0);
     return icons;
@@ -204,7 +202,7 @@ std::vector<xcb_window_t> XSession::TrayIcons() const {
 
 std::vector<uint32_t> XSession::Grab(const Rect& r) const {
     std::vector<uint32_t> pixels;
-    auto img = Own(xcb_get_image_reply(FConnection,
+    auto img = TakeReply(xcb_get_image_reply(FConnection,
                                        xcb_get_image(FConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, FRoot, r.x, r.y,
                                                      r.width, r.height, ~0u),
                                        nullptr));
@@ -282,7 +280,7 @@ void XSession::Tap(const std::string& keysymName, const std::vector<std::string>
 }
 
 void XSession::Sync() const {
-    if (FConnection) Own(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
+    if (FConnection) TakeReply(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
 }
 
 }  // namespace testsupport

@@ -5,16 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include "platform/xcb_reply.h"
 
 namespace testsupport {
+
+using platform::TakeReply;
+using platform::XcbReply;
 namespace {
 
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <typename T>
-Reply<T> Own(T* p) {
-    return Reply<T>(p, &std::free);
-}
 
 constexpr uint32_t kOurVersion = 5;
 using Clock = std::chrono::steady_clock;
@@ -45,14 +43,14 @@ XdndSource::~XdndSource() {
 }
 
 xcb_atom_t XdndSource::Atom(const std::string& name) const {
-    auto reply = Own(xcb_intern_atom_reply(
+    auto reply = TakeReply(xcb_intern_atom_reply(
         FConnection, xcb_intern_atom(FConnection, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 std::string XdndSource::AtomName(xcb_atom_t atom) const {
     if (atom == XCB_ATOM_NONE) return {};
-    auto reply = Own(xcb_get_atom_name_reply(FConnection, xcb_get_atom_name(FConnection, atom), nullptr));
+    auto reply = TakeReply(xcb_get_atom_name_reply(FConnection, xcb_get_atom_name(FConnection, atom), nullptr));
     if (!reply) return "?";
     return std::string(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
 }
@@ -63,13 +61,13 @@ xcb_window_t XdndSource::TargetAt(int rootX, int rootY, uint32_t* version) const
     // Each step finds the mapped child of w under the point (input shapes
     // honoured by the server), down to the first window that takes drops.
     for (int depth = 0; depth < 32; ++depth) {
-        auto pos = Own(xcb_translate_coordinates_reply(
+        auto pos = TakeReply(xcb_translate_coordinates_reply(
             FConnection,
             xcb_translate_coordinates(FConnection, FRoot, w, static_cast<int16_t>(rootX), static_cast<int16_t>(rootY)),
             nullptr));
         if (!pos || pos->child == XCB_WINDOW_NONE) return XCB_WINDOW_NONE;
         w = pos->child;
-        auto prop = Own(xcb_get_property_reply(
+        auto prop = TakeReply(xcb_get_property_reply(
             FConnection, xcb_get_property(FConnection, 0, w, aware, XCB_ATOM_ATOM, 0, 1), nullptr));
         if (prop && prop->format == 32 && xcb_get_property_value_length(prop.get()) >= 4) {
             if (version) *version = *static_cast<const uint32_t*>(xcb_get_property_value(prop.get()));
@@ -88,7 +86,7 @@ xcb_timestamp_t XdndSource::ServerTime() {
     const auto until = Clock::now() + std::chrono::seconds(2);
     while (Clock::now() < until) {
         while (xcb_generic_event_t* raw = xcb_poll_for_event(FConnection)) {
-            auto e = Own(raw);
+            auto e = TakeReply(raw);
             if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
                 auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e.get());
                 if (p->window == FWindow && p->atom == stamp) return p->time;
@@ -175,7 +173,7 @@ DragResult XdndSource::Drag(const DragOptions& options) {
     const xcb_timestamp_t time = ServerTime();
     const xcb_atom_t selection = Atom("XdndSelection");
     xcb_set_selection_owner(FConnection, FWindow, selection, time);
-    auto owner = Own(xcb_get_selection_owner_reply(FConnection, xcb_get_selection_owner(FConnection, selection),
+    auto owner = TakeReply(xcb_get_selection_owner_reply(FConnection, xcb_get_selection_owner(FConnection, selection),
                                                    nullptr));
     if (!owner || owner->owner != FWindow) {
         result.error = "could not own XdndSelection";
@@ -197,7 +195,7 @@ DragResult XdndSource::Drag(const DragOptions& options) {
     auto waitFor = [&](xcb_atom_t type, xcb_client_message_event_t& out) {
         for (;;) {
             while (xcb_generic_event_t* raw = xcb_poll_for_event(FConnection)) {
-                auto e = Own(raw);
+                auto e = TakeReply(raw);
                 switch (e->response_type & 0x7f) {
                 case XCB_SELECTION_REQUEST:
                     AnswerSelectionRequest(*reinterpret_cast<xcb_selection_request_event_t*>(e.get()), options,

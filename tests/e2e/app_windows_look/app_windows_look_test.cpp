@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_state.h"
 #include "app/app_state.h"
 #include "app/main_form.h"
 #include "app/settings_catalogue.h"
@@ -88,6 +89,7 @@ protected:
         FDir = pattern + "/";
         app::AppDir = FDir;
         app::ResDir = FDir + "Res/";
+        capture::ScrShotDir = FDir + "ScreenShots/";  // as start-up sets it
         std::filesystem::create_directories(FDir + "ScreenShots");
         ASSERT_TRUE(codecs::WritePngFile(Image(320, 200, 0xFF000000 | kShotColour), FDir + "ScreenShots/!screenshot.png"));
     }

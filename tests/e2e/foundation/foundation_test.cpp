@@ -365,3 +365,31 @@ TEST_F(FoundationTest, TurningAutostartOffAndOnInTheDialogRemovesAndRecreatesThe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FoundationTest, SigtermWhileTheRegionOverlayIsUpEndsInOrder) {
+    app.Start({"/hide"});
+    ASSERT_TRUE(TrayIconDocked());
+    x.Tap("Print", {"Control_L"});
+    // The overlay: a full-screen override-redirect window of the program.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (xcb_window_t w : x.PopupWindows())
+                if (x.Geometry(w).width == x.width() && x.Geometry(w).height == x.height()) return true;
+            return false;
+        },
+        5s));
+    EXPECT_EQ(app.Stop(), 0) << app.StderrText();
+    // Its grabs went with it: another client can take the pointer again.
+    auto reply = xcb_grab_pointer_reply(
+        x.connection(),
+        xcb_grab_pointer(x.connection(), 0, x.root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                         XCB_CURRENT_TIME),
+        nullptr);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->status, XCB_GRAB_STATUS_SUCCESS);
+    free(reply);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "capture/capture_state.h"
 #include "app/links.h"
 #include "app/pic_list_rows.h"
 #include "app_fixture.h"
@@ -33,6 +34,7 @@ protected:
         dir = MakeTempFolder("vornika-dispatch");
         app::AppDir = dir;
         app::ResDir = dir + "Res/";
+        capture::ScrShotDir = dir + "ScreenShots/";  // as start-up sets it
         app::PicList.clear();
         app::OnePicUrl = app::OnePicComUrl = app::OnePicPreviewUrl = app::OnePicShortUrl = "";
         upload::Puid.clear();

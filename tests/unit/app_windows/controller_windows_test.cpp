@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "capture/capture_state.h"
 #include "app/app_state.h"
 #include "app/main_form.h"
 #include "app/settings_catalogue.h"
@@ -26,6 +27,7 @@ protected:
         FDir = pattern + "/";
         app::AppDir = FDir;
         app::ResDir = FDir + "Res/";
+        capture::ScrShotDir = FDir + "ScreenShots/";  // as start-up sets it
         upload::ServAppVer.clear();
     }
     void TearDown() override {

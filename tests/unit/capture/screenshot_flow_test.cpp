@@ -45,6 +45,7 @@ protected:
         FDir = pattern + "/";
         app::AppDir = FDir;
         app::ResDir = FDir + "Res/";
+        capture::ScrShotDir = FDir + "ScreenShots/";  // as start-up sets it
     }
     void TearDown() override {
         Main.reset();
@@ -114,7 +115,6 @@ TEST_F(ScreenshotFlow, TimerTickStartsTheOverlayAndAFailureEndsTheRequest) {
     EXPECT_EQ(capture::ZoomCountX, 13);
     EXPECT_EQ(capture::ZoomCountY, 7);
     EXPECT_EQ(capture::ZoomScale, 4);
-    EXPECT_EQ(capture::ScrShotDir, m.ScrShotDir());
     // The end is never reported from inside the creation.
     EXPECT_NE(m.Overlay, nullptr);
     EXPECT_TRUE(m.isScreenshot);
