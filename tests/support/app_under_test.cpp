@@ -39,14 +39,16 @@ Process::Options AppUnderTest::Options(const std::vector<std::string>& args) con
     Process::Options o;
     o.argv = {exePath()};
     o.argv.insert(o.argv.end(), args.begin(), args.end());
-    o.env = {{"DISPLAY", FX.display()},
-             {"HOME", FHome},
-             {"XDG_CONFIG_HOME", FHome + "/.config"},
-             {"XDG_RUNTIME_DIR", FHome},
-             {"PATH", FHome + "/bin:/usr/bin:/bin"},
-             {"QT_QPA_PLATFORM", "xcb"},
-             {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
-    o.workDir = "/";  // the program must not depend on its working folder
+    o.env["DISPLAY"] = FX.display();
+    o.env["HOME"] = FHome;
+    o.env["XDG_CONFIG_HOME"] = configHome();
+    o.env["XDG_RUNTIME_DIR"] = FHome;
+    o.env["PATH"] = FHome + "/bin:/usr/bin:/bin";
+    o.env["QT_QPA_PLATFORM"] = "xcb";
+    o.env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
+    // The program must not depend on its working folder. (Built from a char:
+    // GCC 12 warns wrongly about assigning the literal "/" here.)
+    o.workDir = std::string(1, '/');
     o.stderrFile = FHome + "/stderr.txt";
     o.stdoutFile = FHome + "/stdout.txt";
     return o;
