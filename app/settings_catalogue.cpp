@@ -1,15 +1,18 @@
 #include "app/settings_catalogue.h"
 
+#include <cstdint>
 #include <string>
+#include <variant>
 
 #include "settings/settings.h"
 
 namespace {
 
 using enum TSettingsType;
+using enum TPlaced;
 
-const char* const TreeGeneral = "Общие";
-const char* const TreeUpload = "Загрузка";
+const char* const General = "Общие";
+const char* const Upload = "Загрузка";
 
 const char* const PageForm = "Форма";
 const char* const PageAuto = "Автоматизация";
@@ -24,209 +27,179 @@ const char* const ListResize = "По большей стороне\r\nПо го�
 // The third line's "c" is a Latin letter, as the list has always been stored.
 const char* const ListPreview = "Написать размер изображения\r\nНадпись на превью\r\nУбрать надпись c превью";
 
-void DeclareFormPage(TSettings& S) {
-    TSettingsItem* it = S.AddItem(stCheckBox, "ChkBox1", TreeGeneral, PageForm, "",
-                                  "Использовать выравнивание формы");
-    it->SwitchingItemName = "GrpBx1";
-    it->SetIniParameter("Form", "Align", true);
+// One setting: where the dialog shows it, where the INI keeps it and its
+// default (whose type picks the value slot), and the dialog's further rules.
+struct TEntry {
+    TSettingsType Type;
+    const char* Name;
+    const char* TreeGroup;
+    const char* PageName;
+    const char* Group;
+    const char* Caption;
+    const char* IniGroup = "";
+    const char* IniName = "";
+    std::variant<std::monostate, bool, int32_t, const char*> Default = std::monostate{};
+    TPlaced Placed = pVertical;
+    int32_t MaxLen = 0;
+    int32_t MinValue = 0;
+    int32_t MaxValue = -1;
+    bool OddOnly = false;
+    int32_t Width = -1;
+    const char* ListStr = "";
+    const char* SwitchingItemName = "";
+    const char* ForEdit = "";
+    const char* Hint = "";
+    // The autostart entry is brought in line as soon as this item has its value.
+    bool ThenUpdateAutoStart = false;
+};
 
-    S.AddItem(stGroupBox, "GrpBx1", TreeGeneral, PageForm, "", "Выравнивание формы");
+// In the order the dialog's tree and pages are built. A check box that names
+// a group box built after it stands on the page right above that box; one
+// with ForEdit joins the row of the edit declared just before it.
+const TEntry kCatalogue[] = {
+    // Form
+    {.Type = stCheckBox, .Name = "ChkBox1", .TreeGroup = General, .PageName = PageForm, .Group = "",
+     .Caption = "Использовать выравнивание формы", .IniGroup = "Form", .IniName = "Align", .Default = true,
+     .SwitchingItemName = "GrpBx1"},
+    {.Type = stGroupBox, .Name = "GrpBx1", .TreeGroup = General, .PageName = PageForm, .Group = "",
+     .Caption = "Выравнивание формы"},
+    {.Type = stComboBox, .Name = "CmbBox1", .TreeGroup = General, .PageName = PageForm, .Group = "GrpBx1",
+     .Caption = "Выравнивание по вертикали:", .IniGroup = "Form", .IniName = "VerticalAlign", .Default = 2,
+     .ListStr = ListVertical},
+    {.Type = stComboBox, .Name = "CmbBox2", .TreeGroup = General, .PageName = PageForm, .Group = "GrpBx1",
+     .Caption = "Выравнивание по горизонтали:", .IniGroup = "Form", .IniName = "HorizontalAlign", .Default = 1,
+     .ListStr = ListHorizontal},
+    {.Type = stEditInteger, .Name = "EditInt1", .TreeGroup = General, .PageName = PageForm, .Group = "GrpBx1",
+     .Caption = "Смещение от верхнего/нижнего края к центру:", .IniGroup = "Form", .IniName = "VerticalDelta",
+     .Default = -10, .Placed = pHorizontal, .MaxLen = 4},
+    {.Type = stEditInteger, .Name = "EditInt2", .TreeGroup = General, .PageName = PageForm, .Group = "GrpBx1",
+     .Caption = "Смещение от левого/правого края к центру:", .IniGroup = "Form", .IniName = "HorizontalDelta",
+     .Default = 0, .Placed = pHorizontal, .MaxLen = 4},
+    {.Type = stCheckBox, .Name = "ChkBox1_1", .TreeGroup = General, .PageName = PageForm, .Group = "",
+     .Caption = "Показывать форму при запуске программы", .IniGroup = "Form", .IniName = "ShowFormStart",
+     .Default = true},
+    {.Type = stCheckBox, .Name = "ChkBox2_2", .TreeGroup = General, .PageName = PageForm, .Group = "",
+     .Caption = "Не показывать форму (если она скрыта) после создания скриншота", .IniGroup = "Auto",
+     .IniName = "NotShowFormAfterScreenshot", .Default = false},
 
-    it = S.AddItem(stComboBox, "CmbBox1", TreeGeneral, PageForm, "GrpBx1", "Выравнивание по вертикали:");
-    it->ListStr = ListVertical;
-    it->SetIniParameter("Form", "VerticalAlign", int32_t{2});
+    // Automation
+    {.Type = stGroupBox, .Name = "GrpBx2", .TreeGroup = General, .PageName = PageAuto, .Group = "",
+     .Caption = "Автоматически"},
+    {.Type = stCheckBox, .Name = "ChkBox2", .TreeGroup = General, .PageName = PageAuto, .Group = "GrpBx2",
+     .Caption = "Запускать программу при запуске Windows", .IniGroup = "Auto", .IniName = "AutoStart",
+     .Default = true, .ThenUpdateAutoStart = true},
+    {.Type = stCheckBox, .Name = "ChkBox2_1", .TreeGroup = General, .PageName = PageAuto, .Group = "GrpBx2",
+     .Caption = "Загружать изображения на фотохостинг после создания скриншота", .IniGroup = "Auto",
+     .IniName = "AutoUploadScreenShot", .Default = false},
+    {.Type = stCheckBox, .Name = "ChkBox2_2", .TreeGroup = General, .PageName = PageAuto, .Group = "GrpBx2",
+     .Caption = "Загружать файлы или ссылки изображений на фотохостинг", .IniGroup = "Auto",
+     .IniName = "AutoUploadPicList", .Default = false},
+    {.Type = stCheckBox, .Name = "ChkBox2_3", .TreeGroup = General, .PageName = PageAuto, .Group = "GrpBx2",
+     .Caption = "Помещать ссылки в буфер обмена после загрузки изображений", .IniGroup = "Auto",
+     .IniName = "AutoLinkToClipboard", .Default = true},
 
-    it = S.AddItem(stComboBox, "CmbBox2", TreeGeneral, PageForm, "GrpBx1", "Выравнивание по горизонтали:");
-    it->ListStr = ListHorizontal;
-    it->SetIniParameter("Form", "HorizontalAlign", int32_t{1});
+    // Screenshot
+    {.Type = stCheckBox, .Name = "ChkBoxScreenshot", .TreeGroup = General, .PageName = PageScreenshot,
+     .Group = "GrpBxScreenshot", .Caption = "Использовать лупу", .IniGroup = "Screenshot", .IniName = "UseZoom",
+     .Default = true, .SwitchingItemName = "GrpBxScreenshot"},
+    {.Type = stGroupBox, .Name = "GrpBxScreenshot", .TreeGroup = General, .PageName = PageScreenshot, .Group = "",
+     .Caption = "Настройки лупы"},
+    {.Type = stEditInteger, .Name = "EditScreenshot", .TreeGroup = General, .PageName = PageScreenshot,
+     .Group = "GrpBxScreenshot", .Caption = "Количество клеток по горизонтали (только нечетные):",
+     .IniGroup = "Screenshot", .IniName = "ZoomCountX", .Default = 51, .Placed = pHorizontal, .MaxLen = 2,
+     .MinValue = 5, .OddOnly = true, .Width = 100},
+    {.Type = stEditInteger, .Name = "EditScreenshot_1", .TreeGroup = General, .PageName = PageScreenshot,
+     .Group = "GrpBxScreenshot", .Caption = "Количество клеток по вертикали (только нечетные):",
+     .IniGroup = "Screenshot", .IniName = "ZoomCountY", .Default = 31, .Placed = pHorizontal, .MaxLen = 2,
+     .MinValue = 5, .OddOnly = true, .Width = 100},
+    {.Type = stEditInteger, .Name = "EditScreenshot_2", .TreeGroup = General, .PageName = PageScreenshot,
+     .Group = "GrpBxScreenshot", .Caption = "Коэффициент увеличения:", .IniGroup = "Screenshot",
+     .IniName = "ZoomScale", .Default = 9, .Placed = pHorizontal, .MaxLen = 2, .MinValue = 3, .MaxValue = 20,
+     .Width = 100},
 
-    it = S.AddItem(stEditInteger, "EditInt1", TreeGeneral, PageForm, "GrpBx1",
-                   "Смещение от верхнего/нижнего края к центру:");
-    it->Placed = TPlaced::pHorizontal;
-    it->MaxLen = 4;
-    it->SetIniParameter("Form", "VerticalDelta", int32_t{-10});
+    // Size
+    {.Type = stCheckBox, .Name = "ChkBoxPictureSize", .TreeGroup = Upload, .PageName = PageSize,
+     .Group = "GrpBxPictureSize", .Caption = "Предварительное уменьшение изображений", .IniGroup = "PictureSize",
+     .IniName = "PicResize", .Default = false, .SwitchingItemName = "GrpBxPictureSize"},
+    {.Type = stGroupBox, .Name = "GrpBxPictureSize", .TreeGroup = Upload, .PageName = PageSize, .Group = "",
+     .Caption = "Настройки размера изображений перед загрузкой на фотохостинг"},
+    {.Type = stComboBox, .Name = "CmbBoxPictureSize", .TreeGroup = Upload, .PageName = PageSize,
+     .Group = "GrpBxPictureSize", .Caption = "Уменьшать:", .IniGroup = "PictureSize", .IniName = "PicResizeType",
+     .Default = 0, .Placed = pHorizontal, .Width = 220, .ListStr = ListResize},
+    {.Type = stEditInteger, .Name = "EditScreenshot", .TreeGroup = Upload, .PageName = PageSize,
+     .Group = "GrpBxPictureSize", .Caption = "Размер изображения (в пикселях):", .IniGroup = "PictureSize",
+     .IniName = "PicResizeSize", .Default = 1024, .Placed = pHorizontal, .MaxLen = 4, .MinValue = 10,
+     .Width = 100},
 
-    it = S.AddItem(stEditInteger, "EditInt2", TreeGeneral, PageForm, "GrpBx1",
-                   "Смещение от левого/правого края к центру:");
-    it->Placed = TPlaced::pHorizontal;
-    it->MaxLen = 4;
-    it->SetIniParameter("Form", "HorizontalDelta", int32_t{0});
+    // Upload settings
+    {.Type = stGroupBox, .Name = "GrpBx4", .TreeGroup = Upload, .PageName = PageUpload, .Group = "",
+     .Caption = "Настройки загрузки изображений на фотохостинг"},
+    {.Type = stEditString, .Name = "EditUpload1", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4",
+     .Caption = "", .IniGroup = "Upload", .IniName = "WatermarkText", .Default = "", .Placed = pHorizontal,
+     .MaxLen = 150, .Width = 220, .Hint = "Ссылка на водяной знак"},
+    {.Type = stCheckBox, .Name = "ChkBox4", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4",
+     .Caption = "Накладывать водяной знак", .IniGroup = "Upload", .IniName = "Watermark", .Default = false,
+     .Width = 170, .SwitchingItemName = "EditUpload1", .ForEdit = "EditUpload1"},
+    {.Type = stEditInteger, .Name = "EditUpload2", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4",
+     .Caption = "", .IniGroup = "Upload", .IniName = "ResizePicSize", .Default = 640, .Placed = pHorizontal,
+     .MaxLen = 4, .Width = 100},
+    {.Type = stCheckBox, .Name = "ChkBox4_1", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4",
+     .Caption = "Уменьшать изображение до", .IniGroup = "Upload", .IniName = "ResizePic", .Default = false,
+     .Width = 170, .SwitchingItemName = "EditUpload2", .ForEdit = "EditUpload2"},
+    {.Type = stEditInteger, .Name = "EditUpload3", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4",
+     .Caption = "", .IniGroup = "Upload", .IniName = "QualityJPEG", .Default = 75, .Placed = pHorizontal,
+     .MaxLen = 3, .Width = 100, .Hint = "Качество сжатия"},
+    {.Type = stCheckBox, .Name = "ChkBox4_2", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4",
+     .Caption = "Конвертировать в JPEG", .IniGroup = "Upload", .IniName = "ConvertToJPEG", .Default = false,
+     .Width = 170, .SwitchingItemName = "EditUpload3", .ForEdit = "EditUpload3"},
+    {.Type = stGroupBox, .Name = "GrpBx4_1", .TreeGroup = Upload, .PageName = PageUpload, .Group = "",
+     .Caption = "Настройки превью"},
+    {.Type = stEditInteger, .Name = "EditUpload4", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4_1",
+     .Caption = "Размер превью:", .IniGroup = "Upload", .IniName = "SizePreview", .Default = 180,
+     .Placed = pHorizontal, .MaxLen = 3, .Width = 100},
+    {.Type = stComboBox, .Name = "CmbBox4", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4_1",
+     .Caption = "Вид превью:", .IniGroup = "Upload", .IniName = "Preview", .Default = 0, .Placed = pHorizontal,
+     .Width = 220, .ListStr = ListPreview},
+    {.Type = stEditString, .Name = "EditUpload5", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4_1",
+     .Caption = "Надпись на превью:", .IniGroup = "Upload", .IniName = "PreviewText", .Default = "Увеличить",
+     .Placed = pHorizontal, .MaxLen = 150, .Width = 220},
 
-    it = S.AddItem(stCheckBox, "ChkBox1_1", TreeGeneral, PageForm, "", "Показывать форму при запуске программы");
-    it->SetIniParameter("Form", "ShowFormStart", true);
+    // Proxy
+    {.Type = stCheckBox, .Name = "ChkBox5", .TreeGroup = Upload, .PageName = PageProxy, .Group = "",
+     .Caption = "Использовать прокси", .IniGroup = "Proxy", .IniName = "Proxy", .Default = false,
+     .SwitchingItemName = "GrpBx5"},
+    {.Type = stGroupBox, .Name = "GrpBx5", .TreeGroup = Upload, .PageName = PageProxy, .Group = "",
+     .Caption = "Настройки прокси"},
+    {.Type = stEditString, .Name = "EditProxy1", .TreeGroup = Upload, .PageName = PageProxy, .Group = "GrpBx5",
+     .Caption = "Прокси сервер:", .IniGroup = "Proxy", .IniName = "ProxyServer", .Default = "",
+     .Placed = pHorizontal, .MaxLen = 50, .Width = 300},
+    {.Type = stEditString, .Name = "EditProxy2", .TreeGroup = Upload, .PageName = PageProxy, .Group = "GrpBx5",
+     .Caption = "Логин:", .IniGroup = "Proxy", .IniName = "ProxyLogin", .Default = "", .Placed = pHorizontal,
+     .MaxLen = 50, .Width = 300},
+    {.Type = stEditString, .Name = "EditProxy3", .TreeGroup = Upload, .PageName = PageProxy, .Group = "GrpBx5",
+     .Caption = "Пароль:", .IniGroup = "Proxy", .IniName = "ProxyPass", .Default = "", .Placed = pHorizontal,
+     .MaxLen = 50, .Width = 300},
+    {.Type = stEditInteger, .Name = "EditProxy4", .TreeGroup = Upload, .PageName = PageProxy, .Group = "GrpBx5",
+     .Caption = "Порт:", .IniGroup = "Proxy", .IniName = "ProxyPort", .Default = 0, .Placed = pHorizontal,
+     .MaxLen = 5},
+};
 
-    it = S.AddItem(stCheckBox, "ChkBox2_2", TreeGeneral, PageForm, "",
-                   "Не показывать форму (если она скрыта) после создания скриншота");
-    it->SetIniParameter("Auto", "NotShowFormAfterScreenshot", false);
-}
-
-void DeclareAutomationPage(TSettings& S, const std::function<void()>& UpdateAutoStart) {
-    S.AddItem(stGroupBox, "GrpBx2", TreeGeneral, PageAuto, "", "Автоматически");
-
-    TSettingsItem* it = S.AddItem(stCheckBox, "ChkBox2", TreeGeneral, PageAuto, "GrpBx2",
-                                  "Запускать программу при запуске Windows");
-    it->SetIniParameter("Auto", "AutoStart", true);
-    if (UpdateAutoStart) UpdateAutoStart();
-
-    it = S.AddItem(stCheckBox, "ChkBox2_1", TreeGeneral, PageAuto, "GrpBx2",
-                   "Загружать изображения на фотохостинг после создания скриншота");
-    it->SetIniParameter("Auto", "AutoUploadScreenShot", false);
-
-    it = S.AddItem(stCheckBox, "ChkBox2_2", TreeGeneral, PageAuto, "GrpBx2",
-                   "Загружать файлы или ссылки изображений на фотохостинг");
-    it->SetIniParameter("Auto", "AutoUploadPicList", false);
-
-    it = S.AddItem(stCheckBox, "ChkBox2_3", TreeGeneral, PageAuto, "GrpBx2",
-                   "Помещать ссылки в буфер обмена после загрузки изображений");
-    it->SetIniParameter("Auto", "AutoLinkToClipboard", true);
-}
-
-void DeclareScreenshotPage(TSettings& S) {
-    // The box names its group box, which is built after it, so the dialog
-    // puts it on the page right above the box it switches.
-    TSettingsItem* it = S.AddItem(stCheckBox, "ChkBoxScreenshot", TreeGeneral, PageScreenshot, "GrpBxScreenshot",
-                                  "Использовать лупу");
-    it->SwitchingItemName = "GrpBxScreenshot";
-    it->SetIniParameter("Screenshot", "UseZoom", true);
-
-    S.AddItem(stGroupBox, "GrpBxScreenshot", TreeGeneral, PageScreenshot, "", "Настройки лупы");
-
-    it = S.AddItem(stEditInteger, "EditScreenshot", TreeGeneral, PageScreenshot, "GrpBxScreenshot",
-                   "Количество клеток по горизонтали (только нечетные):");
-    it->Placed = TPlaced::pHorizontal;
-    it->MaxLen = 2;
-    it->MinValue = 5;
-    it->OddOnly = true;
-    it->Width = 100;
-    it->SetIniParameter("Screenshot", "ZoomCountX", int32_t{51});
-
-    it = S.AddItem(stEditInteger, "EditScreenshot_1", TreeGeneral, PageScreenshot, "GrpBxScreenshot",
-                   "Количество клеток по вертикали (только нечетные):");
-    it->Placed = TPlaced::pHorizontal;
-    it->MaxLen = 2;
-    it->MinValue = 5;
-    it->OddOnly = true;
-    it->Width = 100;
-    it->SetIniParameter("Screenshot", "ZoomCountY", int32_t{31});
-
-    it = S.AddItem(stEditInteger, "EditScreenshot_2", TreeGeneral, PageScreenshot, "GrpBxScreenshot",
-                   "Коэффициент увеличения:");
-    it->Placed = TPlaced::pHorizontal;
-    it->MaxLen = 2;
-    it->MinValue = 3;
-    it->MaxValue = 20;
-    it->Width = 100;
-    it->SetIniParameter("Screenshot", "ZoomScale", int32_t{9});
-}
-
-void DeclareSizePage(TSettings& S) {
-    TSettingsItem* it = S.AddItem(stCheckBox, "ChkBoxPictureSize", TreeUpload, PageSize, "GrpBxPictureSize",
-                                  "Предварительное уменьшение изображений");
-    it->SwitchingItemName = "GrpBxPictureSize";
-    it->SetIniParameter("PictureSize", "PicResize", false);
-
-    S.AddItem(stGroupBox, "GrpBxPictureSize", TreeUpload, PageSize, "",
-              "Настройки размера изображений перед загрузкой на фотохостинг");
-
-    it = S.AddItem(stComboBox, "CmbBoxPictureSize", TreeUpload, PageSize, "GrpBxPictureSize", "Уменьшать:");
-    it->Placed = TPlaced::pHorizontal;
-    it->ListStr = ListResize;
-    it->Width = 220;
-    it->SetIniParameter("PictureSize", "PicResizeType", int32_t{0});
-
-    it = S.AddItem(stEditInteger, "EditScreenshot", TreeUpload, PageSize, "GrpBxPictureSize",
-                   "Размер изображения (в пикселях):");
-    it->Placed = TPlaced::pHorizontal;
-    it->MaxLen = 4;
-    it->MinValue = 10;
-    it->Width = 100;
-    it->SetIniParameter("PictureSize", "PicResizeSize", int32_t{1024});
-}
-
-// An edit without a label, and the check box that joins its row at the left
-// and switches it.
-void DeclareEditWithSwitch(TSettings& S, TSettingsItem* edit, const char* boxName, const char* boxCaption,
-                           const char* key, bool boxDefault) {
-    TSettingsItem* box = S.AddItem(stCheckBox, boxName, TreeUpload, PageUpload, edit->Group, boxCaption);
-    box->ForEdit = edit->Name;
-    box->SwitchingItemName = edit->Name;
-    box->Width = 170;
-    box->SetIniParameter("Upload", key, boxDefault);
-}
-
-void DeclareUploadPage(TSettings& S) {
-    S.AddItem(stGroupBox, "GrpBx4", TreeUpload, PageUpload, "", "Настройки загрузки изображений на фотохостинг");
-
-    TSettingsItem* it = S.AddItem(stEditString, "EditUpload1", TreeUpload, PageUpload, "GrpBx4", "");
-    it->Placed = TPlaced::pHorizontal;
-    it->MaxLen = 150;
-    it->Width = 220;
-    it->Hint = "Ссылка на водяной знак";
-    it->SetIniParameter("Upload", "WatermarkText", std::string());
-    DeclareEditWithSwitch(S, it, "ChkBox4", "Накладывать водяной знак", "Watermark", false);
-
-    it = S.AddItem(stEditInteger, "EditUpload2", TreeUpload, PageUpload, "GrpBx4", "");
-    it->Placed = TPlaced::pHorizontal;
-    it->MaxLen = 4;
-    it->Width = 100;
-    it->SetIniParameter("Upload", "ResizePicSize", int32_t{640});
-    DeclareEditWithSwitch(S, it, "ChkBox4_1", "Уменьшать изображение до", "ResizePic", false);
-
-    it = S.AddItem(stEditInteger, "EditUpload3", TreeUpload, PageUpload, "GrpBx4", "");
-    it->Placed = TPlaced::pHorizontal;
-    it->MaxLen = 3;
-    it->Width = 100;
-    it->Hint = "Качество сжатия";
-    it->SetIniParameter("Upload", "QualityJPEG", int32_t{75});
-    DeclareEditWithSwitch(S, it, "ChkBox4_2", "Конвертировать в JPEG", "ConvertToJPEG", false);
-
-    S.AddItem(stGroupBox, "GrpBx4_1", TreeUpload, PageUpload, "", "Настройки превью");
-
-    it = S.AddItem(stEditInteger, "EditUpload4", TreeUpload, PageUpload, "GrpBx4_1", "Размер превью:");
-    it->Placed = TPlaced::pHorizontal;
-    it->MaxLen = 3;
-    it->Width = 100;
-    it->SetIniParameter("Upload", "SizePreview", int32_t{180});
-
-    it = S.AddItem(stComboBox, "CmbBox4", TreeUpload, PageUpload, "GrpBx4_1", "Вид превью:");
-    it->Placed = TPlaced::pHorizontal;
-    it->ListStr = ListPreview;
-    it->Width = 220;
-    it->SetIniParameter("Upload", "Preview", int32_t{0});
-
-    it = S.AddItem(stEditString, "EditUpload5", TreeUpload, PageUpload, "GrpBx4_1", "Надпись на превью:");
-    it->Placed = TPlaced::pHorizontal;
-    it->MaxLen = 150;
-    it->Width = 220;
-    it->SetIniParameter("Upload", "PreviewText", std::string("Увеличить"));
-}
-
-void DeclareProxyPage(TSettings& S) {
-    TSettingsItem* it = S.AddItem(stCheckBox, "ChkBox5", TreeUpload, PageProxy, "", "Использовать прокси");
-    it->SwitchingItemName = "GrpBx5";
-    it->SetIniParameter("Proxy", "Proxy", false);
-
-    S.AddItem(stGroupBox, "GrpBx5", TreeUpload, PageProxy, "", "Настройки прокси");
-
-    struct TTextField {
-        const char* name;
-        const char* caption;
-        const char* key;
-    };
-    for (const TTextField& f : {TTextField{"EditProxy1", "Прокси сервер:", "ProxyServer"},
-                                TTextField{"EditProxy2", "Логин:", "ProxyLogin"},
-                                TTextField{"EditProxy3", "Пароль:", "ProxyPass"}}) {
-        it = S.AddItem(stEditString, f.name, TreeUpload, PageProxy, "GrpBx5", f.caption);
-        it->Placed = TPlaced::pHorizontal;
-        it->MaxLen = 50;
-        it->Width = 300;
-        it->SetIniParameter("Proxy", f.key, std::string());
-    }
-
-    it = S.AddItem(stEditInteger, "EditProxy4", TreeUpload, PageProxy, "GrpBx5", "Порт:");
-    it->Placed = TPlaced::pHorizontal;
-    it->MaxLen = 5;
-    it->SetIniParameter("Proxy", "ProxyPort", int32_t{0});
+void Declare(TSettings& Settings, const TEntry& e) {
+    TSettingsItem* it = Settings.AddItem(e.Type, e.Name, e.TreeGroup, e.PageName, e.Group, e.Caption);
+    it->Placed = e.Placed;
+    it->MaxLen = e.MaxLen;
+    it->MinValue = e.MinValue;
+    it->MaxValue = e.MaxValue;
+    it->OddOnly = e.OddOnly;
+    it->Width = e.Width;
+    it->ListStr = e.ListStr;
+    it->SwitchingItemName = e.SwitchingItemName;
+    it->ForEdit = e.ForEdit;
+    it->Hint = e.Hint;
+    if (const bool* b = std::get_if<bool>(&e.Default)) it->SetIniParameter(e.IniGroup, e.IniName, *b);
+    if (const int32_t* i = std::get_if<int32_t>(&e.Default)) it->SetIniParameter(e.IniGroup, e.IniName, *i);
+    if (const char* const* s = std::get_if<const char*>(&e.Default))
+        it->SetIniParameter(e.IniGroup, e.IniName, std::string(*s));
 }
 
 }  // namespace
@@ -235,11 +208,8 @@ void InitSettings(TSettings& Settings, const std::function<void()>& UpdateAutoSt
     // The last position of a dragged window; never shown in the dialog.
     Settings.ReadSettingsItemInt("Form", "WndPosX", 0);
     Settings.ReadSettingsItemInt("Form", "WndPosY", 0);
-
-    DeclareFormPage(Settings);
-    DeclareAutomationPage(Settings, UpdateAutoStart);
-    DeclareScreenshotPage(Settings);
-    DeclareSizePage(Settings);
-    DeclareUploadPage(Settings);
-    DeclareProxyPage(Settings);
+    for (const TEntry& entry : kCatalogue) {
+        Declare(Settings, entry);
+        if (entry.ThenUpdateAutoStart && UpdateAutoStart) UpdateAutoStart();
+    }
 }
