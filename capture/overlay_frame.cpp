@@ -6,12 +6,7 @@
 namespace capture {
 namespace {
 
-ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b) {
-    const int l = std::max(a.x, b.x), t = std::max(a.y, b.y);
-    const int r = std::min(a.x + a.width, b.x + b.width), btm = std::min(a.y + a.height, b.y + b.height);
-    if (r <= l || btm <= t) return {};
-    return {l, t, r - l, btm - t};
-}
+using platform::Intersect;
 
 constexpr int kVertical = 1;  // a guide's origin2: it runs down a column
 

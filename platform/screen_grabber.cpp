@@ -16,13 +16,6 @@ namespace platform {
 namespace {
 
 
-ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b) {
-    const int l = std::max(a.x, b.x), t = std::max(a.y, b.y);
-    const int r = std::min(a.x + a.width, b.x + b.width), btm = std::min(a.y + a.height, b.y + b.height);
-    if (r <= l || btm <= t) return {};
-    return {l, t, r - l, btm - t};
-}
-
 // Turns a 32-bit pixel of the root visual into 0x00RRGGBB.
 class PixelFormat {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 // Copies of the screen as it is shown: the primary screen's area of the root
 // window, other clients' windows included.
+#include <algorithm>
 #include <memory>
 
 #include "common/image.h"
@@ -13,6 +14,14 @@ struct ScreenRect {
     bool operator==(const ScreenRect&) const = default;
     bool empty() const { return width <= 0 || height <= 0; }
 };
+
+// The common part of two rectangles; empty when they do not overlap.
+inline ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b) {
+    const int l = std::max(a.x, b.x), t = std::max(a.y, b.y);
+    const int r = std::min(a.x + a.width, b.x + b.width), btm = std::min(a.y + a.height, b.y + b.height);
+    if (r <= l || btm <= t) return {};
+    return {l, t, r - l, btm - t};
+}
 
 // The primary output's area in root-window coordinates (RandR); the whole
 // root window when the server names no primary output. Empty without X.
