@@ -42,7 +42,8 @@ function(vornika_test name)
     # Unit tests never need a display; Qt image and text code runs offscreen.
     list(APPEND props ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  # Parameter values stay out of the test names: names say what a case is.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${props})
 endfunction()
 
 macro(vornika_subdirectory dir)
