@@ -32,9 +32,11 @@ std::string GifOf(int w, int h) {
     gif += char(w >> 8);
     gif += char(h & 0xFF);
     gif += char(h >> 8);
-    gif += std::string("\x80\x00\x00\xff\xff\xff\x00\x00\x00"
-                       "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
-                       29);
+    // Two-colour table, one 1x1 image block, trailer.
+    static const char tail[] =
+        "\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+        "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b";
+    gif.append(tail, sizeof tail - 1);
     return gif;
 }
 
