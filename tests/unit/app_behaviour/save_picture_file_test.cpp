@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/unprivileged.h"
 #include "app/save_picture_file.h"
 #include "app_fixture.h"
 #include "platform/codecs/jpeg_codec.h"
@@ -120,15 +121,20 @@ TEST_F(SaveScreenshot, FailuresKeepTheExistingTarget) {
 }
 
 TEST_F(SaveScreenshot, UnwritableFolderIsReportedAndLeavesNoTemporaryFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     const std::string folder = dir + "locked/";
     std::filesystem::create_directory(folder);
     WriteText(folder + "mine.png", "kept");
-    ::chmod(folder.c_str(), 0500);
-    std::string error;
-    EXPECT_FALSE(app::SaveScreenshotAs(source, folder + "mine.png", true, error));
-    EXPECT_FALSE(error.empty());
+    // Reachable by the unprivileged user the save runs as, writable by nobody.
+    ::chmod(dir.c_str(), 0755);
+    ::chmod(source.c_str(), 0644);
+    ::chmod(folder.c_str(), 0555);
+    const std::optional<int> saved = testsupport::RunUnprivileged([&] {
+        std::string error;
+        const bool ok = app::SaveScreenshotAs(source, folder + "mine.png", true, error);
+        return ok ? 1 : (error.empty() ? 2 : 0);
+    });
     ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(saved, 0) << "refused, with a message for the user";
     EXPECT_EQ(ReadText(folder + "mine.png"), "kept");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }

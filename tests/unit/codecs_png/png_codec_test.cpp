@@ -11,6 +11,7 @@
 
 #include <zlib.h>
 
+#include "tests/support/unprivileged.h"
 #include "platform/codecs/png_codec.h"
 #include "platform/codecs/png_codec_deflate.h"
 
@@ -122,7 +123,6 @@ enum class Failure { ReadOnlyFolder, DiskFull };
 class PngFailedWrite : public ::testing::TestWithParam<Failure> {};
 
 TEST_P(PngFailedWrite, KeepsOldFile) {
-    if (GetParam() == Failure::ReadOnlyFolder && ::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
     TempDir dir;
     const fs::path file = dir.path / "!screenshot.png";
     ASSERT_TRUE(codecs::WritePngFile(ScreenLike(50, 40, 3), file));
@@ -130,8 +130,11 @@ TEST_P(PngFailedWrite, KeepsOldFile) {
     const Image bigger = ScreenLike(400, 300, 4);
     bool written = true;
     if (GetParam() == Failure::ReadOnlyFolder) {
-        fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
-        written = codecs::WritePngFile(bigger, file);
+        // Read-only for everybody; the write runs as an unprivileged user,
+        // for whom that holds (root would write anyway).
+        fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        written = testsupport::RunUnprivileged([&] { return codecs::WritePngFile(bigger, file) ? 1 : 0; }) != 0;
         fs::permissions(dir.path, fs::perms::owner_all);
     } else {
         rlimit old{};
