@@ -22,7 +22,8 @@ const std::map<std::string, xcb_keysym_t> kKeysyms = {
     {"Print", 0xff61},     {"Escape", 0xff1b},    {"Return", 0xff0d},  {"Left", 0xff51},
     {"Up", 0xff52},        {"Right", 0xff53},     {"Down", 0xff54},    {"Control_L", 0xffe3},
     {"Shift_L", 0xffe1},   {"Alt_L", 0xffe9},     {"Tab", 0xff09},     {"BackSpace", 0xff08},
-    {"minus", 0x2d},       {"space", 0x20},
+    {"minus", 0x2d},       {"space", 0x20},      {"Num_Lock", 0xff7f}, {"Caps_Lock", 0xffe5},
+    {"Scroll_Lock", 0xff14},
 };
 
 xcb_keysym_t KeysymOf(const std::string& name) {

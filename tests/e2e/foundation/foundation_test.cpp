@@ -393,3 +393,34 @@ TEST_F(FoundationTest, SigtermWhileTheRegionOverlayIsUpEndsInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lock keys' modifier bits come from the server's mapping: here NumLock
+// sits on Mod3 and ScrollLock on Mod5 instead of the usual Mod2 / none.
+TEST_F(FoundationTest, PrintWorksWithAnyLockOnWhereverTheMappingPutsTheLocks) {
+    Process remap(Process::Options{{"xmodmap", "-e", "clear mod2", "-e", "clear mod3", "-e", "clear mod5", "-e",
+                                    "add mod3 = Num_Lock", "-e", "add mod5 = Scroll_Lock"},
+                                   {{"DISPLAY", x.display()}}, "", "", ""});
+    ASSERT_EQ(remap.Wait(5s), 0) << "xmodmap failed";
+    app.WriteIni("[Form]\nShowFormStart=0\n[Auto]\nNotShowFormAfterScreenshot=1\n");
+    app.Start({"/hide"});
+    ASSERT_TRUE(TrayIconDocked());
+
+    int captures = 0;
+    for (const char* lock : {"Num_Lock", "Caps_Lock", "Scroll_Lock"}) {
+        SCOPED_TRACE(lock);
+        x.Tap(lock);  // on
+        fs::remove(app.screenshotPath());
+        x.Tap("Print");
+        EXPECT_TRUE(WaitUntil([&] { return fs::exists(app.screenshotPath()); }, 5s)) << "Print with " << lock;
+        x.Tap(lock);  // off again
+        captures += fs::exists(app.screenshotPath());
+        // Let the request finish before the next one (one capture at a time).
+        std::this_thread::sleep_for(400ms);
+    }
+    EXPECT_EQ(captures, 3);
+    EXPECT_EQ(app.Stop(), 0);
+}
+
+}  // namespace
