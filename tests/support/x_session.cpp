@@ -61,6 +61,21 @@ XSession::XSession(const Options& options) : FWidth(options.width), FHeight(opti
     FScreen = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data;
     FRoot = FScreen->root;
 
+    if (options.windowManager) {
+        Process::Options wm;
+        wm.argv = {"openbox", "--sm-disable"};
+        wm.env = {{"DISPLAY", FDisplay}};
+        FWindowManager = Process(wm);
+        WaitUntil(
+            [this] {
+                auto reply = TakeReply(xcb_get_property_reply(
+                    FConnection,
+                    xcb_get_property(FConnection, 0, FRoot, Atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+                    nullptr));
+                return reply && xcb_get_property_value_length(reply.get()) == 4;
+            },
+            std::chrono::milliseconds(5000));
+    }
     if (options.compositor) {
         Process::Options comp;
         comp.argv = {"xcompmgr"};
@@ -94,6 +109,7 @@ XSession::~XSession() {
     if (FConnection) xcb_disconnect(FConnection);
     FTray.Kill();
     FCompositor.Kill();
+    FWindowManager.Kill();
     FServer.Kill();
 }
 

@@ -26,6 +26,7 @@ public:
         int height = 1080;
         bool trayHost = false;    // an XEmbed system tray (trayer)
         bool compositor = false;  // xcompmgr, for per-pixel alpha
+        bool windowManager = false;  // openbox
     };
     XSession() : XSession(Options{}) {}
     explicit XSession(const Options& options);
@@ -74,7 +75,7 @@ public:
 private:
     std::string FDisplay;
     int FWidth = 0, FHeight = 0;
-    Process FServer, FTray, FCompositor;
+    Process FServer, FTray, FCompositor, FWindowManager;
     xcb_connection_t* FConnection = nullptr;
     xcb_window_t FRoot = 0;
     xcb_screen_t* FScreen = nullptr;

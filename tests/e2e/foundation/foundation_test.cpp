@@ -424,3 +424,26 @@ TEST_F(FoundationTest, PrintWorksWithAnyLockOnWhereverTheMappingPutsTheLocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under a window manager the popup windows stay frameless, follow the work
+// area it publishes (here less the tray's strut at the top) and can be dragged.
+TEST(FoundationWithWindowManager, MainWindowIsPlacedOnTheWorkAreaAndDraggable) {
+    XSession x(XSession::Options{1280, 800, /*trayHost=*/false, /*compositor=*/false, /*windowManager=*/true});
+    ASSERT_TRUE(x.ok());
+    x.SetWorkArea({0, 24, 1280, 776});
+    AppUnderTest app(x);
+    app.Start();
+    ASSERT_TRUE(x.WaitForWindow("WndMain", true)) << app.StderrText();
+    const xcb_window_t w = *x.FindWindow("WndMain");
+    // Centred, 10 pixels above the work area's bottom: the catalogue's defaults.
+    EXPECT_TRUE(WaitUntil([&] { return x.Geometry(w) == testsupport::Rect{490, 670, 300, 120}; }, 5s))
+        << x.Geometry(w).x << "," << x.Geometry(w).y;
+    DragWindow(x, w, -100, -190);
+    EXPECT_TRUE(WaitUntil([&] { return x.Geometry(w).x == 390 && x.Geometry(w).y == 480; }, 5s))
+        << x.Geometry(w).x << "," << x.Geometry(w).y;
+    EXPECT_EQ(app.Stop(), 0);
+}
+
+}  // namespace
