@@ -27,15 +27,15 @@ QString ToQText(const std::string& text) {
     return s;
 }
 
-QFont MakeQFont(const FontSpec& spec) {
-    std::string family = spec.Family;
+QFont MakeQFont(const FontSpec& font) {
+    std::string family = font.Family;
     if (family.empty() || !FontFamilyInstalled(family)) family = DefaultFontFamily();
     QFont f(QString::fromStdString(family));
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(spec.SizePx))));
-    f.setBold((spec.Style & FontStyleBold) != 0);
-    f.setItalic((spec.Style & FontStyleItalic) != 0);
-    f.setUnderline((spec.Style & FontStyleUnderline) != 0);
-    f.setStrikeOut((spec.Style & FontStyleStrikeout) != 0);
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(font.SizePx))));
+    f.setBold((font.Style & FontStyleBold) != 0);
+    f.setItalic((font.Style & FontStyleItalic) != 0);
+    f.setUnderline((font.Style & FontStyleUnderline) != 0);
+    f.setStrikeOut((font.Style & FontStyleStrikeout) != 0);
     return f;
 }
 
@@ -46,12 +46,12 @@ struct CachedFont {
     QFontMetricsF metrics;
 };
 
-const CachedFont& FontFor(const FontSpec& spec) {
+const CachedFont& FontFor(const FontSpec& font) {
     static std::map<std::tuple<std::string, int, int32_t>, std::unique_ptr<CachedFont>> cache;
-    const auto key = std::make_tuple(spec.Family, static_cast<int>(std::lround(spec.SizePx)), spec.Style);
+    const auto key = std::make_tuple(font.Family, static_cast<int>(std::lround(font.SizePx)), font.Style);
     auto it = cache.find(key);
     if (it == cache.end()) {
-        QFont f = MakeQFont(spec);
+        QFont f = MakeQFont(font);
         it = cache.emplace(key, std::make_unique<CachedFont>(CachedFont{f, QFontMetricsF(f)})).first;
     }
     return *it->second;
