@@ -8,17 +8,21 @@
 
 #include <cstdio>
 
+#include "platform/codecs/png_codec.h"
 #include "platform/tray_icon.h"
 #include "resources/resources.h"
 
 namespace platform {
 namespace {
 
+// Decoded with our own PNG codec: Qt's image reader would load its format
+// plugins into an otherwise idle tray process.
 QPixmap ResourcePixmap(const std::string& name) {
-    QPixmap pixmap;
-    const auto bytes = FindResource(name);
-    if (!bytes.empty()) pixmap.loadFromData(bytes.data(), static_cast<uint>(bytes.size()), "PNG");
-    return pixmap;
+    const std::optional<Image> image = codecs::DecodePng(FindResource(name));
+    if (!image) return {};
+    const QImage view(reinterpret_cast<const uchar*>(image->pixels.data()), image->width, image->height,
+                      image->width * 4, QImage::Format_ARGB32);
+    return QPixmap::fromImage(view.copy());
 }
 
 // Used only when the built-in tray picture is missing: a plain coloured disc,
