@@ -2,7 +2,6 @@
 // workers. It tells the senders apart by their type.
 #include "app/main_form.h"
 #include "capture/selection_overlay.h"
-#include "platform/desktop.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
 #include "upload/uploader.h"
@@ -44,7 +43,7 @@ void TFMain::ItemClick(TPopupWndItem& Item, int32_t wParam, int32_t lParam) {
     if (wnd == "WndMain") {
         if (name == "Btn1") ChooseFiles();
         if (name == "Btn2") StartScreenshot(0, false);
-        if (name == "Text2-1") platform::OpenUrl(FService.BaseAddress() + "/screenshot");
+        if (name == "Text2-1") N10Click();  // the same page as the tray menu's "О программе"
     } else if (wnd == "WndOnePic") {
         OnePicItemClick(Item);
     } else if (wnd == "WndListPics") {
