@@ -1,8 +1,11 @@
 #include "app/autostart.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <pwd.h>
+#include <string_view>
 #include <unistd.h>
 
 #include "settings/atomic_file.h"
@@ -34,6 +37,41 @@ std::string EscapeDesktopString(const std::string& text) {
     return out;
 }
 
+// A name that stays one argument without quoting and holds no field code.
+bool IsPlainCommandName(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '-' || c == '+';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// True when a PATH search for the executable's file name, as the session does
+// it when it runs the entry, ends at this very executable. Relative PATH
+// entries are not searched: the session starts the entry in another folder.
+bool FoundFirstInPath(const fs::path& exe) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    const std::string name = exe.filename().string();
+    std::string_view rest(path);
+    while (true) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view dir = rest.substr(0, colon);
+        if (!dir.empty() && dir.front() == '/') {
+            const std::string candidate = std::string(dir) + "/" + name;
+            struct stat st{};
+            if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+                std::error_code ec;
+                return fs::equivalent(candidate, exe, ec);
+            }
+        }
+        if (colon == std::string_view::npos) return false;
+        rest.remove_prefix(colon + 1);
+    }
+}
+
 }  // namespace
 
 std::string AppTitleFromExePath(const std::string& ExePath) {
@@ -63,6 +101,10 @@ std::string AutoStartExecLine(const std::string& ExePath) {
     std::error_code ec;
     fs::path absolute = fs::absolute(ExePath, ec);
     const std::string path = ec ? ExePath : absolute.string();
+    // Installed in the PATH (a packaged program): the bare name, which stays
+    // right when the package is upgraded or moved between /usr/bin and /bin.
+    const std::string name = fs::path(path).filename().string();
+    if (IsPlainCommandName(name) && FoundFirstInPath(path)) return name + " /hide";
     // Quoted argument: the path can hold blanks, quotes, "$" or "`" and still
     // stays one argument that no shell ever expands; "%" would start a field code.
     std::string quoted = "\"";

@@ -13,8 +13,10 @@ std::string AppTitleFromExePath(const std::string& ExePath);
 // unset, empty or not an absolute path. Empty when no folder can be found.
 std::string AutoStartEntryPath(const std::string& Title);
 
-// The Exec value for the executable: the path quoted and escaped so that no
-// character in it can split it or reach a shell, followed by " /hide".
+// The Exec value for the executable, followed by " /hide": its bare file name
+// when a search of $PATH for that name finds this executable first (an
+// installed program), else its path quoted and escaped so that no character
+// in it can split it or reach a shell.
 std::string AutoStartExecLine(const std::string& ExePath);
 
 // AutoStart on and no entry: the entry is written. An existing entry is left

@@ -98,7 +98,12 @@ struct ExecCase {
     const char* line;
 };
 
-class ExecLineTest : public testing::TestWithParam<ExecCase> {};
+class ExecLineTest : public testing::TestWithParam<ExecCase> {
+protected:
+    // None of these paths is in the search path.
+    TTempDir Empty;
+    TScopedEnv Path{"PATH", Empty.Path().string()};
+};
 
 TEST_P(ExecLineTest, PathStaysOneArgumentFollowedByHide) {
     const std::string line = AutoStartExecLine(GetParam().path);
@@ -116,6 +121,79 @@ INSTANTIATE_TEST_SUITE_P(
                     ExecCase{"/tmp/100%/vornika", R"("/tmp/100%%/vornika" /hide)"},
                     ExecCase{"/tmp/back\\slash/vornika", R"("/tmp/back\\\\slash/vornika" /hide)"},
                     ExecCase{"/tmp/Папка/vornika", R"("/tmp/Папка/vornika" /hide)"}));
+
+// An installed copy is named by its bare name only when a PATH search for
+// that name reaches this very executable first. "$D" stands for the test's
+// folder: bin/ holds the executable ("vornika" and "my vornika"), other/ a
+// different executable of the same name, plain/ a same-named file that cannot
+// be run, link/ is a symbolic link to bin/, empty/ holds nothing.
+struct PathCase {
+    const char* exe;
+    std::optional<std::string> path;
+    bool bare;
+};
+
+class ExecLinePathTest : public testing::TestWithParam<PathCase> {
+protected:
+    ExecLinePathTest() {
+        namespace fs = std::filesystem;
+        for (const char* dir : {"bin", "other", "plain", "empty"}) fs::create_directories(Dir.File(dir));
+        for (const char* exe : {"bin/vornika", "bin/my vornika", "other/vornika", "plain/vornika"}) {
+            WriteBytes(Dir.File(exe), "#!/bin/sh\n");
+            fs::permissions(Dir.File(exe), std::string(exe).starts_with("plain/") ? fs::perms::owner_read
+                                                                                 : fs::perms::owner_all);
+        }
+        fs::create_directory_symlink(Dir.File("bin"), Dir.File("link"));
+    }
+
+    std::string Expand(std::string text) const {
+        for (std::size_t at; (at = text.find("$D")) != std::string::npos;) text.replace(at, 2, Dir.Path().string());
+        return text;
+    }
+
+    TTempDir Dir;
+};
+
+TEST_P(ExecLinePathTest, BareNameOnlyWhenThePathSearchFindsThisExecutable) {
+    const std::string exe = Dir.File(GetParam().exe);
+    std::optional<std::string> path;
+    if (GetParam().path) path = Expand(*GetParam().path);
+    TScopedEnv env("PATH", path);
+    const std::string line = AutoStartExecLine(exe);
+    const std::string name = std::filesystem::path(exe).filename().string();
+    EXPECT_EQ(ParseExec(line), (std::vector<std::string>{GetParam().bare ? name : exe, "/hide"})) << line;
+    if (GetParam().bare) {
+        EXPECT_EQ(line, name + " /hide");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SearchPath, ExecLinePathTest,
+    testing::Values(PathCase{"bin/vornika", "$D/bin", true},
+                    PathCase{"bin/vornika", "$D/empty:$D/bin:$D/other", true},
+                    PathCase{"bin/vornika", "::$D/bin", true},
+                    PathCase{"bin/vornika", "$D/link", true},
+                    PathCase{"bin/vornika", "$D/plain:$D/bin", true},
+                    PathCase{"bin/vornika", "$D/other:$D/bin", false},
+                    PathCase{"bin/vornika", "$D/empty", false},
+                    PathCase{"bin/vornika", "", false},
+                    PathCase{"bin/vornika", std::nullopt, false},
+                    PathCase{"bin/my vornika", "$D/bin", false}));
+
+TEST(ExecLineRelativePathTest, RelativeSearchPathEntriesAreNotSearched) {
+    // The session runs the entry from another folder than the one the
+    // program was started in.
+    TTempDir dir;
+    std::filesystem::create_directories(dir.File("bin"));
+    WriteBytes(dir.File("bin/vornika"), "#!/bin/sh\n");
+    std::filesystem::permissions(dir.File("bin/vornika"), std::filesystem::perms::owner_all);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    TScopedEnv path("PATH", std::string("bin"));
+    const std::string line = AutoStartExecLine(dir.File("bin/vornika"));
+    std::filesystem::current_path(before);
+    EXPECT_EQ(line, "\"" + dir.File("bin/vornika") + "\" /hide");
+}
 
 class AutoStartTest : public testing::Test {
 protected:
