@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "settings/atomic_file.h"
+#include "common/file_io.h"
 #include "settings/settings.h"
 
 namespace fs = std::filesystem;

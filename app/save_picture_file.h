@@ -19,13 +19,11 @@ inline constexpr int kSaveJpegQuality = 75;
 // name without one gets it appended.
 std::string ForceSaveExtension(const std::string& FileName, int FilterIndex);
 
-// Replaces (or creates) Target with Bytes through a temporary file in the
-// same folder and a rename. An existing target keeps its permissions; on
-// failure it is left as it was. Error receives a reason for the user.
-bool WriteFileAtomically(const std::string& Target, const std::vector<uint8_t>& Bytes, std::string& Error);
-
 // Writes the screenshot file Source to Target: unchanged as PNG, or
-// converted to a quality-75 JPEG. Source itself is never changed.
+// converted to a quality-75 JPEG. Target is replaced only by a complete
+// file (an existing one keeps its permissions); on failure it is left as it
+// was and Error receives a reason for the user. Source itself is never
+// changed.
 bool SaveScreenshotAs(const std::string& Source, const std::string& Target, bool AsPng, std::string& Error);
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "common/upload_protocol.h"
 #include "settings/settings.h"
 
 namespace {
@@ -141,13 +142,13 @@ const TEntry kCatalogue[] = {
      .Caption = "Накладывать водяной знак", .IniGroup = "Upload", .IniName = "Watermark", .Default = false,
      .Width = 170, .SwitchingItemName = "EditUpload1", .ForEdit = "EditUpload1"},
     {.Type = stEditInteger, .Name = "EditUpload2", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4",
-     .Caption = "", .IniGroup = "Upload", .IniName = "ResizePicSize", .Default = 640, .Placed = pHorizontal,
+     .Caption = "", .IniGroup = "Upload", .IniName = "ResizePicSize", .Default = upload::kDefaultOrigResize, .Placed = pHorizontal,
      .MaxLen = 4, .Width = 100},
     {.Type = stCheckBox, .Name = "ChkBox4_1", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4",
      .Caption = "Уменьшать изображение до", .IniGroup = "Upload", .IniName = "ResizePic", .Default = false,
      .Width = 170, .SwitchingItemName = "EditUpload2", .ForEdit = "EditUpload2"},
     {.Type = stEditInteger, .Name = "EditUpload3", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4",
-     .Caption = "", .IniGroup = "Upload", .IniName = "QualityJPEG", .Default = 75, .Placed = pHorizontal,
+     .Caption = "", .IniGroup = "Upload", .IniName = "QualityJPEG", .Default = upload::kDefaultJpegQuality, .Placed = pHorizontal,
      .MaxLen = 3, .Width = 100, .Hint = "Качество сжатия"},
     {.Type = stCheckBox, .Name = "ChkBox4_2", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4",
      .Caption = "Конвертировать в JPEG", .IniGroup = "Upload", .IniName = "ConvertToJPEG", .Default = false,
@@ -155,7 +156,7 @@ const TEntry kCatalogue[] = {
     {.Type = stGroupBox, .Name = "GrpBx4_1", .TreeGroup = Upload, .PageName = PageUpload, .Group = "",
      .Caption = "Настройки превью"},
     {.Type = stEditInteger, .Name = "EditUpload4", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4_1",
-     .Caption = "Размер превью:", .IniGroup = "Upload", .IniName = "SizePreview", .Default = 180,
+     .Caption = "Размер превью:", .IniGroup = "Upload", .IniName = "SizePreview", .Default = upload::kDefaultThumbSize,
      .Placed = pHorizontal, .MaxLen = 3, .Width = 100},
     {.Type = stComboBox, .Name = "CmbBox4", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4_1",
      .Caption = "Вид превью:", .IniGroup = "Upload", .IniName = "Preview", .Default = 0, .Placed = pHorizontal,

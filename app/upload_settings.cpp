@@ -1,15 +1,12 @@
 #include "app/upload_settings.h"
 
+#include "common/upload_protocol.h"
 #include "settings/settings.h"
 
 namespace app {
 namespace {
 
 // Stored zeros of these options mean "the usual value".
-constexpr int32_t kDefaultOrigResize = 640;
-constexpr int32_t kDefaultJpegQuality = 75;
-constexpr int32_t kDefaultThumbSize = 180;
-
 int32_t ZeroMeans(int32_t value, int32_t usual) { return value == 0 ? usual : value; }
 
 }  // namespace
@@ -25,10 +22,10 @@ void ReadUploadParams(TSettings& Settings, const std::string& ServiceDomain, TUp
     Params.watermark_checked = s.ReadSettingsItemBool("Upload", "Watermark", false);
     Params.watermark_text = s.ReadSettingsItemStr("Upload", "WatermarkText", "");
     Params.check_orig_resize = s.ReadSettingsItemBool("Upload", "ResizePic", false);
-    Params.orig_resize = ZeroMeans(s.ReadSettingsItemInt("Upload", "ResizePicSize", -1), kDefaultOrigResize);
+    Params.orig_resize = ZeroMeans(s.ReadSettingsItemInt("Upload", "ResizePicSize", -1), upload::kDefaultOrigResize);
     Params.check_optimization = s.ReadSettingsItemBool("Upload", "ConvertToJPEG", false);
-    Params.jpeg_quality = ZeroMeans(s.ReadSettingsItemInt("Upload", "QualityJPEG", -1), kDefaultJpegQuality);
-    Params.thumb_size = ZeroMeans(s.ReadSettingsItemInt("Upload", "SizePreview", -1), kDefaultThumbSize);
+    Params.jpeg_quality = ZeroMeans(s.ReadSettingsItemInt("Upload", "QualityJPEG", -1), upload::kDefaultJpegQuality);
+    Params.thumb_size = ZeroMeans(s.ReadSettingsItemInt("Upload", "SizePreview", -1), upload::kDefaultThumbSize);
     Params.check_thumb = s.ReadSettingsItemInt("Upload", "Preview", -1);
     Params.thumb_text = s.ReadSettingsItemStr("Upload", "PreviewText", "");
 

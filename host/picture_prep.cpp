@@ -64,22 +64,6 @@ TPicFormat SniffPictureFormat(std::string_view bytes) {
     return TPicFormat::Unknown;
 }
 
-bool FitLongerSide(int limit, int width, int height, int& newWidth, int& newHeight) {
-    if (limit <= 0 || width <= 0 || height <= 0 || (width <= limit && height <= limit)) return false;
-    // The same box rule as the client's pre-upload reduction, with a square
-    // box of limit x limit: the limiting side touches the box.
-    double a = std::nearbyint(double(limit) / height * width);
-    double b = std::nearbyint(double(limit) / width * height);
-    if (limit < a) {
-        newWidth = limit;
-        newHeight = static_cast<int>(std::max(1.0, b));
-    } else {
-        newWidth = static_cast<int>(std::max(1.0, a));
-        newHeight = limit;
-    }
-    return true;
-}
-
 Image AddSizeCaption(const Image& picture, int width, int height) {
     Image out(picture.width, picture.height + kCaptionStripHeight, 0xFF303030u);
     for (int y = 0; y < picture.height; ++y)
@@ -152,7 +136,9 @@ TPrepareResult PreparePicture(std::string_view bytes, const TUploadForm& form, T
     Image picture = std::move(*decoded);
     bool changed = false;
     int newWidth = 0, newHeight = 0;
-    if (form.Resize && FitLongerSide(form.ResizeTo, picture.width, picture.height, newWidth, newHeight)) {
+    // The longer side is limited: the client's fitting rule with a square box.
+    if (form.Resize &&
+        upload::FitPictureSize(form.ResizeTo, form.ResizeTo, picture.width, picture.height, newWidth, newHeight)) {
         FlattenOnWhite(picture);
         picture = codecs::BoxResample(picture, newWidth, newHeight);
         changed = true;
@@ -172,7 +158,8 @@ TPrepareResult PreparePicture(std::string_view bytes, const TUploadForm& form, T
     prepared.Height = picture.height;
 
     int thumbWidth = picture.width, thumbHeight = picture.height;
-    bool smaller = FitLongerSide(form.ThumbSize, picture.width, picture.height, thumbWidth, thumbHeight);
+    bool smaller =
+        upload::FitPictureSize(form.ThumbSize, form.ThumbSize, picture.width, picture.height, thumbWidth, thumbHeight);
     bool caption = form.Caption == TThumbCaption::Size;
     if (smaller || caption) {
         FlattenOnWhite(picture);

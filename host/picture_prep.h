@@ -13,12 +13,6 @@ enum class TPicFormat { Unknown, Png, Jpeg, Gif };
 // trusted).
 TPicFormat SniffPictureFormat(std::string_view bytes);
 
-// Reduction of a W x H picture so that its longer side is at most limit,
-// keeping the aspect ratio (sides rounded to the nearest pixel, halves to
-// even, never below 1). False, and the size unchanged, when it already fits
-// or a size is not positive.
-bool FitLongerSide(int limit, int width, int height, int& newWidth, int& newHeight);
-
 // Largest picture the host decodes, in pixels, so that a small file cannot
 // make it allocate gigabytes.
 inline constexpr long long kMaxPixels = 80LL * 1000 * 1000;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <stdexcept>
 
+#include "common/file_io.h"
 #include "common/text.h"
 #include "host/identifiers.h"
 
@@ -31,35 +31,15 @@ bool ReadNumber(const std::string& text, T& value) {
 }
 
 void WriteWhole(const fs::path& path, std::string_view bytes) {
-    // Through a temporary file and a rename: a crash leaves the old file or
-    // the complete new one, never a torn one.
-    fs::path temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            throw std::runtime_error("cannot write " + temp.string());
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        throw std::runtime_error("cannot rename to " + path.string());
-    }
+    // A crash leaves the old file or the complete new one, never a torn one.
+    const TFileWrite written = ReplaceFileAtomically(path.string(), bytes, kPublicFileMode);
+    if (!written.Ok()) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(written.Error));
 }
 
 std::optional<std::string> ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream data;
-    data << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(data).str();
+    TFileRead file = ReadWholeFile(path.string());
+    if (!file.Exists || !file.Ok) return std::nullopt;
+    return std::move(file.Content);
 }
 
 }  // namespace

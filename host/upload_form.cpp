@@ -8,11 +8,6 @@
 
 namespace {
 
-bool IsOn(const std::string& value) {
-    std::string v = LowerAscii(TrimBlanks(value));
-    return v == "1" || v == "on" || v == "true" || v == "yes";
-}
-
 // Decimal number brought into [low, high]; fallback when there is none or
 // when it is not positive (the client sends -1 for a setting never saved).
 int ReadNumber(const std::string& value, int fallback, int low, int high) {
@@ -27,7 +22,7 @@ int ReadNumber(const std::string& value, int fallback, int low, int high) {
 }  // namespace
 
 bool ReadUploadForm(const std::vector<TFormPart>& parts, TUploadForm& form, std::string& error) {
-    std::map<std::string, const TFormPart*> byName;
+    std::map<std::string, const TFormPart*, std::less<>> byName;
     for (const TFormPart& part : parts) {
         if (part.Name.empty()) {
             error = "a form part has no name";
@@ -35,19 +30,19 @@ bool ReadUploadForm(const std::vector<TFormPart>& parts, TUploadForm& form, std:
         }
         byName.emplace(part.Name, &part);
     }
-    auto text = [&](const char* name) -> std::string {
+    auto text = [&](std::string_view name) -> std::string {
         auto it = byName.find(name);
         return it == byName.end() ? std::string() : it->second->Data;
     };
 
     TUploadForm result;
-    if (auto it = byName.find("file1"); it != byName.end() && !it->second->Data.empty()) {
+    if (auto it = byName.find(upload::kFieldFile); it != byName.end() && !it->second->Data.empty()) {
         result.HasFile = true;
         result.FileName = it->second->FileName;
         result.FileData = it->second->Data;
     }
-    result.Address = TrimBlanks(text("files"));
-    bool sendAddress = TrimBlanks(text("send")) == "2";
+    result.Address = TrimBlanks(text(upload::kFieldFiles));
+    bool sendAddress = TrimBlanks(text(upload::kFieldSend)) == upload::kSendAddress;
     if (sendAddress || !result.HasFile) {
         if (result.Address.empty()) {
             error = sendAddress ? "send=2 without a picture address" : "no picture in the form";
@@ -58,24 +53,16 @@ bool ReadUploadForm(const std::vector<TFormPart>& parts, TUploadForm& form, std:
         result.FileData.clear();
     }
 
-    result.Watermark = IsOn(text("watermark_checked"));
-    if (result.Watermark) result.WatermarkText = text("watermark_text");
-    result.Resize = IsOn(text("check_orig_resize"));
-    result.ResizeTo = ReadNumber(text("orig_resize"), 640, kMinResize, kMaxResize);
-    result.Optimize = IsOn(text("check_optimization"));
-    result.JpegQuality = ReadNumber(text("jpeg_quality"), 75, 1, 100);
-    result.ThumbSize = ReadNumber(text("thumb_size"), 180, kMinThumb, kMaxThumb);
-    {
-        std::string v = TrimBlanks(text("orig_rotate"));
-        int rotate = 0;
-        auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), rotate);
-        result.Rotate = (ec == std::errc() && ptr == v.data() + v.size()) ? rotate : 0;
-    }
-    std::string caption = LowerAscii(TrimBlanks(text("check_thumb")));
-    result.Caption = caption == "size"   ? TThumbCaption::Size
-                     : caption == "text" ? TThumbCaption::Text
-                                         : TThumbCaption::None;
-    result.ThumbText = text("thumb_text");
+    using namespace upload;
+    result.Watermark = IsCheckedValue(text(kFieldWatermarkChecked));
+    if (result.Watermark) result.WatermarkText = text(kFieldWatermarkText);
+    result.Resize = IsCheckedValue(text(kFieldCheckOrigResize));
+    result.ResizeTo = ReadNumber(text(kFieldOrigResize), kDefaultOrigResize, kMinResize, kMaxResize);
+    result.Optimize = IsCheckedValue(text(kFieldCheckOptimization));
+    result.JpegQuality = ReadNumber(text(kFieldJpegQuality), kDefaultJpegQuality, 1, 100);
+    result.ThumbSize = ReadNumber(text(kFieldThumbSize), kDefaultThumbSize, kMinThumb, kMaxThumb);
+    result.Caption = ThumbCaptionFromValue(text(kFieldCheckThumb));
+    result.ThumbText = text(kFieldThumbText);
     form = std::move(result);
     return true;
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/upload_protocol.h"
+
 // One part of a multipart/form-data body.
 struct TFormPart {
     std::string Name;
@@ -11,24 +13,23 @@ struct TFormPart {
     std::string Data;
 };
 
-enum class TThumbCaption { Size, Text, None };
+using upload::TThumbCaption;
 
 struct TUploadForm {
-    // The picture: either the bytes of the file part "file1" or an address.
+    // The picture: either the bytes of the file part or an address.
     bool HasFile = false;
     std::string FileName;
     std::string FileData;
-    std::string Address;      // "files"
-    bool ByAddress = false;   // send = 2, or no file but an address
+    std::string Address;      // upload::kFieldFiles
+    bool ByAddress = false;   // sent as an address, or no file but an address
 
     bool Watermark = false;
     std::string WatermarkText;
     bool Resize = false;      // check_orig_resize
-    int ResizeTo = 640;       // orig_resize: longer side after the reduction
-    int Rotate = 0;           // orig_rotate, kept for the record only
+    int ResizeTo = upload::kDefaultOrigResize;  // orig_resize: longer side after the reduction
     bool Optimize = false;    // check_optimization: convert to JPEG
-    int JpegQuality = 75;
-    int ThumbSize = 180;      // longer side of the preview
+    int JpegQuality = upload::kDefaultJpegQuality;
+    int ThumbSize = upload::kDefaultThumbSize;  // longer side of the preview
     TThumbCaption Caption = TThumbCaption::None;
     std::string ThumbText;
 };

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "settings/atomic_file.h"
+#include "common/file_io.h"
 #include "settings/ini_text.h"
 
 namespace {
@@ -62,5 +62,5 @@ bool TIniFile::WriteEncoded(std::string_view Section, std::string_view Key, std:
     // Storing what is already there needs no write (and no permission).
     if (file.Exists && updated == file.Content) return true;
     if (file.Exists && IsWriteProtected(FFileName)) return false;
-    return ReplaceFileAtomically(FFileName, updated, S_IRUSR | S_IWUSR);
+    return ReplaceFileAtomically(FFileName, updated, kPrivateFileMode).Ok();
 }

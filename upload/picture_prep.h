@@ -1,12 +1,14 @@
 #pragma once
 // Preparing pictures before they leave the machine: the single picture as
-// PNG or JPEG, the kind of a list file from its name, and the reduction of
-// list JPEGs that exceed the user's size limits.
+// PNG or JPEG, and the reduction of list JPEGs that exceed the user's size
+// limits (by the fitting rule of the upload protocol).
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/upload_protocol.h"
 
 namespace upload {
 
@@ -14,17 +16,6 @@ namespace upload {
 inline constexpr int kOnePicJpegQuality = 75;
 // Quality of a list JPEG after its reduction.
 inline constexpr int kShrinkJpegQuality = 90;
-
-// 1 JPEG ("jpeg"/"jpg"), 2 PNG, 3 GIF, 0 other: from the end of the name,
-// ignoring letter case; no dot is needed in front of the ending.
-int PicKindByName(std::string_view FileName);
-
-// Whether a Width x Height picture must be reduced to fit MaxWidth x
-// MaxHeight (a limit of 0 or less leaves that side free), and the new size,
-// the aspect kept and rounded half to even. Never enlarges; the new size is
-// at least 1 x 1.
-bool FitPictureSize(int32_t MaxWidth, int32_t MaxHeight, int32_t Width, int32_t Height, int32_t& NewWidth,
-                    int32_t& NewHeight);
 
 enum class TShrinkResult { Unchanged, Reduced, Failed };
 
@@ -44,8 +35,5 @@ bool PngFileToJpeg(const std::string& FileName, int Quality, std::vector<uint8_t
 // empty OnePicStream) when the file is missing, unreadable or corrupt: no
 // upload must start then. Runs on the UI thread before the worker starts.
 bool PrepareOnePicture(const std::string& FileName, bool AsPng);
-
-// Reads a whole regular file; false when it cannot be read.
-bool ReadWholeFile(const std::string& FileName, std::vector<uint8_t>& Bytes);
 
 }  // namespace upload

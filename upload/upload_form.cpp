@@ -18,27 +18,28 @@ std::vector<TFormLine> MakeFormLines(const std::string& PicFileName, int32_t Upl
     const bool address = IsPictureAddress(PicFileName, UploadIndex);
     const bool single = UploadIndex == SinglePicIndex;
     std::vector<TFormLine> lines;
-    lines.push_back({kFileField, std::string(kFileMarker) + (address || single ? std::string() : PicFileName)});
-    lines.push_back({"files", address ? PicFileName : std::string()});
-    lines.push_back({"status", "2"});
+    auto line = [&lines](std::string_view Name, std::string Value) { lines.push_back({std::string(Name), std::move(Value)}); };
+    line(kFieldFile, std::string(kFileMarker) + (address || single ? std::string() : PicFileName));
+    line(kFieldFiles, address ? PicFileName : std::string());
+    line(kFieldStatus, std::string(kStatusValue));
     if (P.watermark_checked) {
-        lines.push_back({"watermark_checked", "on"});
-        lines.push_back({"watermark_text", Utf8Bytes(P.watermark_text)});
+        line(kFieldWatermarkChecked, std::string(kCheckedOn));
+        line(kFieldWatermarkText, Utf8Bytes(P.watermark_text));
     }
     if (P.check_orig_resize) {
-        lines.push_back({"check_orig_resize", "1"});
-        lines.push_back({"orig_resize", std::to_string(P.orig_resize)});
+        line(kFieldCheckOrigResize, std::string(kOrigResizeOn));
+        line(kFieldOrigResize, std::to_string(P.orig_resize));
     }
-    lines.push_back({"orig_rotate", "0"});
+    line(kFieldOrigRotate, std::string(kOrigRotateValue));
     if (P.check_optimization) {
-        lines.push_back({"check_optimization", "on"});
-        lines.push_back({"jpeg_quality", std::to_string(P.jpeg_quality)});
+        line(kFieldCheckOptimization, std::string(kCheckedOn));
+        line(kFieldJpegQuality, std::to_string(P.jpeg_quality));
     }
-    lines.push_back({"thumb_size", std::to_string(P.thumb_size)});
-    lines.push_back({"thumb_text", Utf8Bytes(P.thumb_text)});
-    lines.push_back({"check_thumb", P.check_thumb == 0 ? "size" : P.check_thumb == 1 ? "text" : "no"});
-    lines.push_back({"send", address ? "2" : "1"});
-    lines.push_back({"submit", "Загрузить"});
+    line(kFieldThumbSize, std::to_string(P.thumb_size));
+    line(kFieldThumbText, Utf8Bytes(P.thumb_text));
+    line(kFieldCheckThumb, std::string(ThumbCaptionValue(ThumbCaptionFromSetting(P.check_thumb))));
+    line(kFieldSend, std::string(address ? kSendAddress : kSendFile));
+    line(kFieldSubmit, std::string(kSubmitValue));
     return lines;
 }
 
@@ -94,16 +95,6 @@ std::size_t TMultipartBody::Read(char* Dest, std::size_t Size) {
         }
     }
     return done;
-}
-
-std::string TMultipartBody::ToString() const {
-    std::string out;
-    out.reserve(FSize);
-    for (const auto& p : FPieces) {
-        if (p.Bytes.empty()) out += p.Text;
-        else out.append(reinterpret_cast<const char*>(p.Bytes.data()), p.Bytes.size());
-    }
-    return out;
 }
 
 }  // namespace upload

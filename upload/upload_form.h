@@ -5,17 +5,19 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "common/upload_protocol.h"
 
 #include "upload/upload_params.h"
 
 namespace upload {
 
 // Marks the value of the file field: what follows is a local path (empty for
-// the single picture and for a picture address).
-inline constexpr const char* kFileMarker = "%File%";
-// The only field that may become a file part.
-inline constexpr const char* kFileField = "file1";
+// the single picture and for a picture address). Only that field
+// (kFieldFile) may become a file part.
+inline constexpr std::string_view kFileMarker = "%File%";
 
 struct TFormLine {
     std::string Name;
@@ -54,8 +56,6 @@ public:
     // Copies up to Size bytes of the body from the read position on and
     // advances it; 0 at the end.
     std::size_t Read(char* Dest, std::size_t Size);
-    // The whole body at once (tests and small forms).
-    std::string ToString() const;
 
 private:
     struct Piece {

@@ -2,7 +2,6 @@
 // Module values of the upload unit. All of them are read and written on the
 // UI thread only: workers hand their writes over (see uploader.h), and
 // OnePicStream is left alone by the UI thread while a worker sends it.
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,7 +16,5 @@ inline std::string ServAppVer;
 // Bytes of the prepared single picture and whether they are a PNG (else JPEG).
 inline std::vector<uint8_t> OnePicStream;
 inline bool OnePicIsPng = true;
-// Picture kind -> extension in the upload's content type and file name.
-inline const std::array<std::string, 4> PicExtNames = {"", "jpeg", "png", "gif"};
 
 }  // namespace upload

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <span>
 
+#include "common/file_io.h"
 #include "common/text.h"
 #include "upload/picture_prep.h"
 #include "upload/upload_answer.h"
@@ -108,7 +109,7 @@ void TUploader::Run() {
     upload::TMultipartBody body(upload::MakeBoundary(std::chrono::system_clock::now()));
     std::vector<uint8_t> fileBytes;
     for (const upload::TFormLine& line : upload::MakeFormLines(PicFileName, UploadIndex, P)) {
-        const bool filePart = line.Name == upload::kFileField && StartsWith(line.Value, upload::kFileMarker);
+        const bool filePart = line.Name == upload::kFieldFile && StartsWith(line.Value, upload::kFileMarker);
         if (!filePart) {
             body.AddText(line.Name, line.Value);
             continue;
@@ -120,18 +121,18 @@ void TUploader::Run() {
                          std::span<const uint8_t>(upload::OnePicStream));
             continue;
         }
-        const std::string path = line.Value.substr(std::string(upload::kFileMarker).size());
+        const std::string path = line.Value.substr(upload::kFileMarker.size());
         if (!IsExistingFile(path)) continue;  // vanished (or an address): the form goes without a file
-        if (!upload::ReadWholeFile(path, fileBytes)) return;
-        const int kind = upload::PicKindByName(path);
-        if (kind == 1) {
+        if (!ReadWholeFile(path, fileBytes)) return;
+        const upload::TPicKind kind = upload::PicKindByName(path);
+        if (kind == upload::TPicKind::pkJpeg) {
             bool delivered = true;
             const auto result = upload::ShrinkJpeg(fileBytes, P.MaxSize_H, P.MaxSize_V, [&] {
                 delivered = Event(WM_UPLOADRESIZING, UploadIndex, -1);
             });
             if (!delivered || result == upload::TShrinkResult::Failed) return;
         }
-        const std::string& ext = upload::PicExtNames[kind];
+        const std::string ext(upload::PicExtName(kind));
         body.AddFile(line.Name, "1." + ext, "image/" + ext, std::span<const uint8_t>(fileBytes));
     }
     body.Close();

@@ -1,18 +1,12 @@
 #include "platform/codecs/png_codec.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <atomic>
 #include <bit>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <thread>
 
+#include "common/file_io.h"
 #include "platform/codecs/png_codec_deflate.h"
 
 namespace codecs {
@@ -34,19 +28,6 @@ void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
     if (size) out.insert(out.end(), data, data + size);
     const uLong crc = crc32(crc32(0L, Z_NULL, 0), out.data() + typeAt, static_cast<uInt>(4));
     PutU32(out, static_cast<uint32_t>(size ? crc32_z(crc, data, size) : crc));
-}
-
-bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -86,24 +67,10 @@ std::vector<uint8_t> EncodePngTuned(const Image& image, const PngTuning& tuning)
     return out;
 }
 
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
-    if (path.empty() || path.back() == '/') return false;
-    static std::atomic<unsigned> counter{0};
-    const std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    // O_EXCL: never write through a name someone else put there.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-}
-
 bool WritePngFile(const Image& image, const std::string& path) {
     const std::vector<uint8_t> bytes = EncodePng(image);
     if (bytes.empty()) return false;
-    return WriteFileAtomically(path, bytes);
+    return ReplaceFileAtomically(path, std::span<const uint8_t>(bytes), kPublicFileMode).Ok();
 }
 
 std::optional<Image> DecodePng(std::span<const uint8_t> data) {
@@ -134,13 +101,8 @@ std::optional<Image> DecodePng(std::span<const uint8_t> data) {
 }
 
 std::optional<Image> DecodePngFile(const std::string& path) {
-    std::unique_ptr<FILE, decltype(&std::fclose)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) return std::nullopt;
     std::vector<uint8_t> bytes;
-    uint8_t buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    if (std::ferror(f.get())) return std::nullopt;
+    if (!ReadWholeFile(path, bytes)) return std::nullopt;
     return DecodePng(bytes);
 }
 

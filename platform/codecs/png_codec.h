@@ -17,9 +17,9 @@ namespace codecs {
 std::vector<uint8_t> EncodePng(const Image& image);
 
 // Writes the picture as an RGB PNG to path without ever leaving a partly
-// written file there: the bytes go to a temporary file in the same folder,
-// which then replaces path in one rename. False (and path untouched) when any
-// step fails, the picture is empty, or the folder is not writable.
+// written file there (ReplaceFileAtomically: an existing file keeps its
+// mode). False (and path untouched) when any step fails, the picture is
+// empty, or the folder is not writable.
 bool WritePngFile(const Image& image, const std::string& path);
 
 // Decodes PNG bytes of any colour type and depth into 0xAARRGGBB pixels
@@ -27,9 +27,5 @@ bool WritePngFile(const Image& image, const std::string& path);
 // is not a readable PNG.
 std::optional<Image> DecodePng(std::span<const uint8_t> data);
 std::optional<Image> DecodePngFile(const std::string& path);
-
-// Writes bytes to path through a temporary file and a rename (the file at
-// path is either the old one or the complete new one).
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace codecs

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/file_io.h"
 #include "platform/codecs/jpeg_codec.h"
 #include "platform/codecs/png_codec.h"
 #include "platform/http/http_client.h"
@@ -117,7 +118,7 @@ TEST_F(UploadToHost, ListFilesOfEachKindAndAPictureAddress) {
     p.MaxSize_V = 200;
 
     std::vector<uint8_t> pngBytes;
-    ASSERT_TRUE(upload::ReadWholeFile(png, pngBytes));
+    ASSERT_TRUE(ReadWholeFile(png, pngBytes));
     Outcome o = RunUpload(png, 0, p);
     ASSERT_TRUE(o.Stored);
     EXPECT_EQ(o.StoredIndex, 0);
@@ -125,7 +126,7 @@ TEST_F(UploadToHost, ListFilesOfEachKindAndAPictureAddress) {
     const std::string pngUrl = o.Addresses.Url;
 
     std::vector<uint8_t> jpgBytes;
-    ASSERT_TRUE(upload::ReadWholeFile(jpg, jpgBytes));
+    ASSERT_TRUE(ReadWholeFile(jpg, jpgBytes));
     o = RunUpload(jpg, 1, p);
     ASSERT_TRUE(o.Stored);
     EXPECT_EQ(Fetch(o.Addresses.Url), jpgBytes);

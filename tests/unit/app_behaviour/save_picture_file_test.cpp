@@ -1,6 +1,8 @@
 // Writing the screenshot copy: the extension rule, PNG byte for byte, JPEG
 // conversion, and failures that leave every file as it was.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,8 +118,11 @@ TEST_F(SaveScreenshot, FailuresKeepTheExistingTarget) {
     EXPECT_EQ(ReadText(target), keep);
     EXPECT_EQ(ReadText(jpegTarget), keep);
     EXPECT_TRUE(std::filesystem::is_directory(dir + "afolder"));
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    // Nothing but the files the test made: no temporary file is left over.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"!screenshot.png", "afolder", "corrupt.png", "mine.jpg", "mine.png"}));
 }
 
 TEST_F(SaveScreenshot, UnwritableFolderIsReportedAndLeavesNoTemporaryFile) {

@@ -8,9 +8,13 @@
 #include "app/autostart.h"
 #include "app/settings_catalogue.h"
 #include "settings/settings.h"
-#include "tests/unit/settings/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
+
+using testsupport::ReadBytes;
+using testsupport::TTempDir;
+using testsupport::WriteBytes;
 
 // Sets an environment variable for one test and puts the old value back.
 class TScopedEnv {

@@ -6,9 +6,13 @@
 
 #include "app/settings_catalogue.h"
 #include "settings/settings.h"
-#include "tests/unit/settings/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
+
+using testsupport::ReadBytes;
+using testsupport::TTempDir;
+using testsupport::WriteBytes;
 
 using enum TSettingsType;
 using Default = std::variant<std::monostate, bool, int32_t, std::string>;

@@ -40,42 +40,6 @@ std::string GifOf(int w, int h) {
     return gif;
 }
 
-struct FitCase {
-    int limit, w, h;
-    bool reduce;
-    int nw, nh;
-};
-
-void PrintTo(const FitCase& c, std::ostream* os) { *os << c.limit << ": " << c.w << "x" << c.h; }
-
-class HostFitLongerSide : public ::testing::TestWithParam<FitCase> {};
-
-TEST_P(HostFitLongerSide, KeepsAspectAndNeverEnlarges) {
-    const FitCase& c = GetParam();
-    int nw = -7, nh = -7;
-    EXPECT_EQ(FitLongerSide(c.limit, c.w, c.h, nw, nh), c.reduce);
-    if (c.reduce) {
-        EXPECT_EQ(nw, c.nw);
-        EXPECT_EQ(nh, c.nh);
-    } else {
-        EXPECT_EQ(nw, -7);
-        EXPECT_EQ(nh, -7);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, HostFitLongerSide,
-                         ::testing::Values(FitCase{1024, 3000, 2000, true, 1024, 683},
-                                           FitCase{1024, 800, 2000, true, 410, 1024},
-                                           FitCase{1024, 1024, 768, false, 0, 0},
-                                           FitCase{1024, 1024, 1024, false, 0, 0},
-                                           FitCase{640, 1000, 1000, true, 640, 640},
-                                           FitCase{100, 401, 1, true, 100, 1},     // never below one pixel
-                                           FitCase{100, 1, 5000, true, 1, 100},
-                                           FitCase{100, 250, 100, true, 100, 40},
-                                           FitCase{100, 0, 500, false, 0, 0},
-                                           FitCase{0, 500, 500, false, 0, 0},
-                                           FitCase{-5, 500, 500, false, 0, 0}));
-
 struct SniffCase {
     std::string bytes;
     TPicFormat format;

@@ -3,36 +3,48 @@
 #include <string>
 #include <vector>
 
+#include "common/events.h"
 #include "host/upload_form.h"
+#include "upload/upload_form.h"
 
 namespace {
 
 TFormPart Text(const std::string& name, const std::string& value) { return {name, "", "", value}; }
 TFormPart File(const std::string& data) { return {"file1", "1.png", "image/png", data}; }
 
-// The form as the program sends it for a file with every option on.
-std::vector<TFormPart> FullClientForm() {
-    return {File("PNGDATA"),
-            Text("files", ""),
-            Text("status", "2"),
-            Text("watermark_checked", "on"),
-            Text("watermark_text", "мой знак"),
-            Text("check_orig_resize", "1"),
-            Text("orig_resize", "800"),
-            Text("orig_rotate", "0"),
-            Text("check_optimization", "on"),
-            Text("jpeg_quality", "60"),
-            Text("thumb_size", "200"),
-            Text("thumb_text", "подпись"),
-            Text("check_thumb", "text"),
-            Text("send", "1"),
-            Text("submit", "Загрузить")};
+// The form exactly as the program builds it, turned into parts the way its
+// upload worker sends them: the file field carries the picture's bytes when
+// there is a picture to send.
+std::vector<TFormPart> ClientForm(const TUploadParams& params, const std::string& entry, int32_t index) {
+    std::vector<TFormPart> parts;
+    for (const upload::TFormLine& line : upload::MakeFormLines(entry, index, params)) {
+        if (line.Name != upload::kFieldFile) {
+            parts.push_back(Text(line.Name, line.Value));
+        } else if (!upload::IsPictureAddress(entry, index)) {
+            parts.push_back(File("PNGDATA"));
+        }
+    }
+    return parts;
 }
 
-TEST(HostUploadForm, ReadsEveryFieldTheProgramSends) {
+TUploadParams EveryOptionOn() {
+    TUploadParams p;
+    p.watermark_checked = true;
+    p.watermark_text = "мой знак";
+    p.check_orig_resize = true;
+    p.orig_resize = 800;
+    p.check_optimization = true;
+    p.jpeg_quality = 60;
+    p.thumb_size = 200;
+    p.check_thumb = 1;
+    p.thumb_text = "подпись";
+    return p;
+}
+
+TEST(HostUploadForm, ReadsEveryOptionTheProgramSends) {
     TUploadForm form;
     std::string error;
-    ASSERT_TRUE(ReadUploadForm(FullClientForm(), form, error)) << error;
+    ASSERT_TRUE(ReadUploadForm(ClientForm(EveryOptionOn(), "", SinglePicIndex), form, error)) << error;
     EXPECT_TRUE(form.HasFile);
     EXPECT_FALSE(form.ByAddress);
     EXPECT_EQ(form.FileData, "PNGDATA");
@@ -48,18 +60,40 @@ TEST(HostUploadForm, ReadsEveryFieldTheProgramSends) {
     EXPECT_EQ(form.ThumbText, "подпись");
 }
 
-TEST(HostUploadForm, MinimalFormHasOptionsOff) {
+TEST(HostUploadForm, OptionsTheProgramLeavesOffAreOff) {
+    TUploadParams p;
+    p.thumb_size = 180;
+    p.orig_resize = 300;  // sent only with its check box
+    p.jpeg_quality = 20;
+    const struct {
+        int32_t checkThumb;
+        TThumbCaption caption;
+    } captions[] = {{0, TThumbCaption::Size}, {1, TThumbCaption::Text}, {-1, TThumbCaption::None}, {5, TThumbCaption::None}};
+    for (const auto& c : captions) {
+        SCOPED_TRACE(c.checkThumb);
+        p.check_thumb = c.checkThumb;
+        TUploadForm form;
+        std::string error;
+        ASSERT_TRUE(ReadUploadForm(ClientForm(p, "/pictures/a.png", 0), form, error)) << error;
+        EXPECT_TRUE(form.HasFile);
+        EXPECT_FALSE(form.Watermark);
+        EXPECT_FALSE(form.Resize);
+        EXPECT_EQ(form.ResizeTo, 640);
+        EXPECT_FALSE(form.Optimize);
+        EXPECT_EQ(form.JpegQuality, 75);
+        EXPECT_EQ(form.Caption, c.caption);
+        EXPECT_EQ(form.ThumbSize, 180);
+    }
+}
+
+TEST(HostUploadForm, TheProgramsAddressEntryIsFetchedByAddress) {
     TUploadForm form;
     std::string error;
-    ASSERT_TRUE(ReadUploadForm({File("X"), Text("files", ""), Text("status", "2"), Text("orig_rotate", "0"),
-                                Text("thumb_size", "180"), Text("thumb_text", ""), Text("check_thumb", "no"),
-                                Text("send", "1"), Text("submit", "x")},
-                               form, error));
-    EXPECT_FALSE(form.Watermark);
-    EXPECT_FALSE(form.Resize);
-    EXPECT_FALSE(form.Optimize);
-    EXPECT_EQ(form.Caption, TThumbCaption::None);
-    EXPECT_EQ(form.ThumbSize, 180);
+    ASSERT_TRUE(ReadUploadForm(ClientForm(EveryOptionOn(), "http://pics.test/a.png", 3), form, error)) << error;
+    EXPECT_TRUE(form.ByAddress);
+    EXPECT_FALSE(form.HasFile);
+    EXPECT_EQ(form.Address, "http://pics.test/a.png");
+    EXPECT_EQ(form.ResizeTo, 800);
 }
 
 TEST(HostUploadForm, AddressEntryIsTakenFromFiles) {

@@ -7,15 +7,14 @@
 #include <unistd.h>
 
 #include "settings/ini_file.h"
-#include "tests/unit/settings/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-mode_t ModeOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
+using testsupport::ModeOf;
+using testsupport::ReadBytes;
+using testsupport::TTempDir;
+using testsupport::WriteBytes;
 
 class IniFileTest : public testing::Test {
 protected:

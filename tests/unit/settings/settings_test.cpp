@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include "settings/settings.h"
-#include "tests/unit/settings/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
+
+using testsupport::ReadBytes;
+using testsupport::TTempDir;
+using testsupport::WriteBytes;
 
 using enum TSettingsType;
 

@@ -1,5 +1,5 @@
-// Picture preparation: kinds from names, the reduction size, the JPEG codec
-// in every colour space, the box filter and the single picture.
+// Picture preparation: the JPEG codec in every colour space, the box filter,
+// the reduction of list JPEGs and the single picture.
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
@@ -9,6 +9,7 @@
 #include "platform/codecs/jpeg_codec.h"
 #include "platform/codecs/png_codec.h"
 #include "platform/codecs/resample.h"
+#include "common/file_io.h"
 #include "upload/picture_prep.h"
 #include "upload/upload_module.h"
 #include "upload_harness.h"
@@ -16,60 +17,6 @@
 using namespace upload;
 
 namespace {
-
-struct KindCase {
-    const char* name;
-    int kind;
-};
-
-class PicKind : public ::testing::TestWithParam<KindCase> {};
-
-TEST_P(PicKind, FromTheEndOfTheName) { EXPECT_EQ(PicKindByName(GetParam().name), GetParam().kind); }
-
-INSTANTIATE_TEST_SUITE_P(Names, PicKind,
-                         ::testing::Values(KindCase{"photo.JPG", 1}, KindCase{"holiday.jpeg", 1},
-                                           KindCase{"/a/b/c.Jpeg", 1}, KindCase{"image.png", 2},
-                                           KindCase{"anim.gif", 3}, KindCase{"scan.tiff", 0},
-                                           KindCase{"old.bmp", 0}, KindCase{"jpgfile", 0},
-                                           KindCase{"nodotjpg", 1}, KindCase{"x.png.txt", 0},
-                                           KindCase{"", 0}, KindCase{"снимок.PNG", 2}));
-
-struct FitCase {
-    int32_t maxW, maxH, w, h;
-    bool reduce;
-    int32_t newW, newH;
-};
-
-class FitSize : public ::testing::TestWithParam<FitCase> {};
-
-TEST_P(FitSize, KeepsTheAspectAndRoundsHalfToEven) {
-    const FitCase& c = GetParam();
-    int32_t nw = -7, nh = -7;
-    EXPECT_EQ(FitPictureSize(c.maxW, c.maxH, c.w, c.h, nw, nh), c.reduce);
-    if (c.reduce) {
-        EXPECT_EQ(nw, c.newW);
-        EXPECT_EQ(nh, c.newH);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, FitSize,
-    ::testing::Values(FitCase{1024, 1024, 3000, 2000, true, 1024, 683},  // width limits
-                      FitCase{1024, 1024, 800, 2000, true, 410, 1024},   // height limits
-                      FitCase{1024, 1024, 1024, 768, false, 0, 0},       // fits
-                      FitCase{1024, 0, 800, 5000, false, 0, 0},          // only the free side exceeds
-                      FitCase{0, 1024, 5000, 2048, true, 2500, 1024},    // height limit only
-                      FitCase{1024, 0, 2000, 100, true, 1024, 51},       // width limit only
-                      FitCase{0, 0, 5000, 5000, false, 0, 0},            // no limits
-                      FitCase{-1, -1, 5000, 5000, false, 0, 0},          // negative: no limit
-                      FitCase{1024, -3, 2000, 100, true, 1024, 51},      // negative height: free
-                      FitCase{0, 100, 5, 200, true, 2, 100},             // 2.5 rounds to 2
-                      FitCase{0, 100, 7, 200, true, 4, 100},             // 3.5 rounds to 4
-                      FitCase{1024, 1024, 3, 2048, true, 2, 1024},       // 1.5 rounds to 2
-                      FitCase{0, 1024, 1, 5000, true, 1, 1024},          // never below one pixel
-                      FitCase{1024, 0, 100000, 2, true, 1024, 1},        // never below one pixel
-                      FitCase{100, 100, 0, 500, false, 0, 0},            // empty picture
-                      FitCase{100, 100, 500, 0, false, 0, 0}));
 
 Image Solid(int w, int h, uint32_t colour) { return Image(w, h, colour); }
 

@@ -1,6 +1,8 @@
 #pragma once
-// A scratch folder for tests that work on real files; removed with its
-// content (made writable again first) when the test ends.
+// Scratch folders and small file helpers for tests that work on real files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -10,10 +12,14 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
+// A fresh folder under the temporary directory, removed with its content
+// (made writable again first) when the test ends.
 class TTempDir {
 public:
-    TTempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vornika-test-XXXXXX").string();
+    explicit TTempDir(const std::string& prefix = "vornika-test") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         FPath = pattern;
     }
@@ -50,9 +56,19 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+// Permission bits of a file (links followed); 0 with a failed expectation
+// when there is no file.
+inline mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
 inline std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
+
+}  // namespace testsupport

@@ -1,0 +1,45 @@
+#pragma once
+// Whole-file reads and crash-safe whole-file replacement: the one way every
+// part of the program (settings, screenshots, saved pictures, the host's
+// store) reads and writes whole files.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+struct TFileRead {
+    bool Exists = false;   // false: there is no such file (a file we may not open exists)
+    bool Ok = false;       // the content was read (or the file does not exist)
+    int Error = 0;         // errno of the failed step when !Ok
+    std::string Content;
+};
+
+// Reads a regular file whole. A missing file (or a missing folder on the
+// way) is Ok with Exists false; a folder, a device or a pipe is not Ok.
+TFileRead ReadWholeFile(const std::string& Path);
+
+// The same for binary data: true only when the file exists and was read.
+bool ReadWholeFile(const std::string& Path, std::vector<uint8_t>& Bytes);
+
+// Mode of a file the replacement creates. A private file may hold a password
+// (the INI file's proxy password); a public one gets the usual 0666 less the
+// umask, like any file a program creates.
+inline constexpr mode_t kPrivateFileMode = 0600;
+inline constexpr mode_t kPublicFileMode = 0666;
+
+struct TFileWrite {
+    int Error = 0;  // errno of the step that failed; 0 when the file was replaced
+    bool Ok() const { return Error == 0; }
+};
+
+// Replaces (or creates) Path with Content so that the file is at every moment
+// either the old one or the complete new one: a temporary file in the same
+// folder is written, flushed to disk and renamed over Path, then the folder
+// is flushed so the rename survives a crash. A symbolic link is followed and
+// its target replaced. An existing file keeps its mode (and, where allowed,
+// its owner); a new one gets NewFileMode less the umask. On failure the
+// temporary file is removed and Path is untouched.
+TFileWrite ReplaceFileAtomically(const std::string& Path, std::span<const uint8_t> Content, mode_t NewFileMode);
+TFileWrite ReplaceFileAtomically(const std::string& Path, std::string_view Content, mode_t NewFileMode);
