@@ -61,7 +61,7 @@ void TFMain::ListPicsItemClick(TPopupWndItem& Item, int32_t wParam, int32_t lPar
         isUpload = true;
         StartNextListUpload();
     } else if (name == "BtnErase") {
-        if (!platform::AskYesNo("Очистить список?")) return;
+        if (!FDesktop.AskYesNo("Очистить список?")) return;
         app::PicList.clear();
         RefreshListRows();
         UpdateListButtons();
@@ -72,7 +72,7 @@ void TFMain::ListPicsItemClick(TPopupWndItem& Item, int32_t wParam, int32_t lPar
             if (!HasLinks(e)) continue;
             if (!first) std::this_thread::sleep_for(kBrowserPagePause);
             first = false;
-            platform::OpenUrl(e.Item.ComUrl);
+            FDesktop.OpenUrl(e.Item.ComUrl);
         }
     } else if (name == "BtnClipboard") {
         const int kind = ListLinkKind();
@@ -82,7 +82,7 @@ void TFMain::ListPicsItemClick(TPopupWndItem& Item, int32_t wParam, int32_t lPar
                 links.push_back(MakeLinkText(kind, e.Item.Url, e.Item.ComUrl, e.Item.PreviewUrl, e.Item.ShortUrl,
                                              FService.BaseAddress()));
         const std::string text = JoinLinesCrLf(links);
-        if (!text.empty()) platform::SetClipboardText(text);
+        if (!text.empty()) FDesktop.SetClipboardText(text);
     } else if (name == "ListBox1") {
         const int32_t segment = wParam, row = lParam;
         if (segment == -1 || row == -1 || row < 0 || static_cast<std::size_t>(row) >= app::PicList.size()) return;
@@ -96,9 +96,9 @@ void TFMain::ListPicsItemClick(TPopupWndItem& Item, int32_t wParam, int32_t lPar
         if (!IsLinkSegment(Item, row, segment)) return;
         const TListPicsItem& e = app::PicList[static_cast<std::size_t>(row)].Item;
         if (segment == app::kListSegmentOpen) {
-            if (!e.ComUrl.empty()) platform::OpenUrl(e.ComUrl);
+            if (!e.ComUrl.empty()) FDesktop.OpenUrl(e.ComUrl);
         } else if (segment == app::kListSegmentCopy) {
-            platform::SetClipboardText(
+            FDesktop.SetClipboardText(
                 MakeLinkText(ListLinkKind(), e.Url, e.ComUrl, e.PreviewUrl, e.ShortUrl, FService.BaseAddress()));
         }
     }

@@ -4,6 +4,7 @@
 
 #include "app/main_form.h"
 #include "platform/application.h"
+#include "platform/backend.h"
 #include "platform/single_instance.h"
 #include "platform/ui_thread.h"
 
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     {
-        TFMain form;
+        TFMain form(platform::Backend().Desktop());
         form.OnQuit = [&] { application.Quit(0); };
         application.OnTerminateRequest = [&] { form.N3Click(); };
         instance->OnRestoreRequest = [&] { form.RestoreLastWindow(); };

@@ -30,7 +30,7 @@ constexpr int kAltSnapshotId = 2;
 constexpr int kSnapshotId = 3;
 }  // namespace
 
-TFMain::TFMain() = default;
+TFMain::TFMain(platform::IDesktop& desktop) : FDesktop(desktop) {}
 
 TFMain::~TFMain() {
     if (!FDestroying) {
@@ -97,7 +97,7 @@ void TFMain::ReportWriteError(const std::string& message) {
         return;
     }
     FShowingWriteError = true;
-    platform::ShowMessage(message);
+    FDesktop.ShowMessage(message);
     platform::PostToUiThread([this] { FShowingWriteError = false; });
 }
 
@@ -160,8 +160,8 @@ void TFMain::WMHotKey(int id) {
 
 void TFMain::N1Click() { StartScreenshot(0, false); }
 void TFMain::N4Click() { StartScreenshot(ssoEntireScr, false); }
-void TFMain::N7Click() { platform::OpenUrl(FService.BaseAddress() + "/my/" + upload::Puid); }
-void TFMain::N10Click() { platform::OpenUrl(FService.BaseAddress() + "/screenshot"); }
+void TFMain::N7Click() { FDesktop.OpenUrl(FService.BaseAddress() + "/my/" + upload::Puid); }
+void TFMain::N10Click() { FDesktop.OpenUrl(FService.BaseAddress() + "/screenshot"); }
 
 void TFMain::N3Click() {
     if (OnQuit) OnQuit();

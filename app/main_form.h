@@ -30,6 +30,7 @@ class TUploadManager;
 struct TUploadParams;
 struct TUploadAddresses;
 namespace platform {
+class IDesktop;
 class ITrayIcon;
 class IGlobalHotkeys;
 class IOneShotTimer;
@@ -38,7 +39,8 @@ struct KeyModifiers;
 
 class TFMain {
 public:
-    TFMain();
+    // desktop: the browser, clipboard, message boxes and file dialogs it uses.
+    explicit TFMain(platform::IDesktop& desktop);
     ~TFMain();
     TFMain(const TFMain&) = delete;
     TFMain& operator=(const TFMain&) = delete;
@@ -158,6 +160,7 @@ private:
     // Aborts and joins a running upload worker before anything is freed.
     void StopWorkers();
 
+    platform::IDesktop& FDesktop;
     std::string FExePath;
     ServiceConfig FService;
     bool FClosed = false;

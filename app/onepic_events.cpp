@@ -63,16 +63,16 @@ void TFMain::OnePicItemClick(TPopupWndItem& Item) {
     } else if (name == "TextViewPreview") {
         Settings->WriteSettingsItem("OnePic", "ViewLink", int32_t{3});
     } else if (name == "Text4-1") {
-        if (!app::OnePicComUrl.empty()) platform::OpenUrl(app::OnePicComUrl);
+        if (!app::OnePicComUrl.empty()) FDesktop.OpenUrl(app::OnePicComUrl);
     } else if (name == "Text4-2") {
         // Without an uploaded picture there is no link to copy; the user's
         // clipboard is left alone.
         if (app::OnePicUrl.empty()) return;
-        platform::SetClipboardText(MakeLinkText(OnePicLinkKind(*W), app::OnePicUrl, app::OnePicComUrl,
+        FDesktop.SetClipboardText(MakeLinkText(OnePicLinkKind(*W), app::OnePicUrl, app::OnePicComUrl,
                                                 app::OnePicPreviewUrl, app::OnePicShortUrl, FService.BaseAddress()));
     } else {
         TShareNetwork network{};
         if (ShareNetworkByButton(name, network))
-            platform::OpenUrl(ShareAddress(network, app::OnePicUrl, app::OnePicShortUrl, FService.ShareHosts));
+            FDesktop.OpenUrl(ShareAddress(network, app::OnePicUrl, app::OnePicShortUrl, FService.ShareHosts));
     }
 }

@@ -47,7 +47,7 @@ void TFMain::ChooseFiles() {
         {"JPEG Image File (*.jpg)", {"*.jpg"}},
         {"JPEG Image File (*.jpeg)", {"*.jpeg"}},
     };
-    const std::vector<std::string> files = platform::ChooseOpenFiles(filters);
+    const std::vector<std::string> files = FDesktop.ChooseOpenFiles(filters);
     if (files.empty()) {
         ShowPopup(LastWndShow);
         return;

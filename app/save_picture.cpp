@@ -21,13 +21,13 @@ void TFMain::SavePicture() {
         {"JPEG Image File (*.jpg)", {"*.jpg"}},
     };
     const std::optional<platform::SaveChoice> choice =
-        platform::ChooseSaveFile(filters, filterIndex, ".png", FSavePictureName);
+        FDesktop.ChooseSaveFile(filters, filterIndex, ".png", FSavePictureName);
     if (choice && !choice->fileName.empty()) {
         const std::string target = app::ForceSaveExtension(choice->fileName, choice->filterIndex);
         FSavePictureName = target;
         std::string error;
         if (!app::SaveScreenshotAs(source, target, choice->filterIndex == app::kSaveFilterPng, error))
-            platform::ShowMessage("Не удалось сохранить изображение в файл\n" + target + "\n(" + error + ")");
+            FDesktop.ShowMessage("Не удалось сохранить изображение в файл\n" + target + "\n(" + error + ")");
     }
     ShowPopup(LastWndShow);
 }

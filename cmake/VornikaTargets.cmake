@@ -4,8 +4,10 @@ find_package(GTest REQUIRED)
 # Small helpers so that every folder declares its library the same way.
 # Sources are picked up by glob: a new file in a folder needs no edit here.
 
+# LINKS are part of the library's interface; PRIVATE_LINKS stay inside it
+# (a backend's toolkit never reaches the code above the platform layer).
 function(vornika_library name)
-  cmake_parse_arguments(ARG "" "DIR" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "LINKS;PRIVATE_LINKS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -17,6 +19,9 @@ function(vornika_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+    if(ARG_PRIVATE_LINKS)
+      target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LINKS})
+    endif()
   else()
     # Headers only so far.
     add_library(${name} INTERFACE)

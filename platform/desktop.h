@@ -1,33 +1,40 @@
 #pragma once
-// Small desktop services: the browser, the clipboard, message boxes and the
-// picture file dialogs.
+// Desktop services the program asks for: the browser, the clipboard, message
+// boxes and the picture file dialogs. The controller is handed one; tests hand
+// it a recording fake.
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace platform {
 
-// Opens an address in the default browser (xdg-open with an argument list; no shell).
-void OpenUrl(const std::string& url);
-// Replaces the clipboard's contents with plain text.
-void SetClipboardText(const std::string& text);
-std::string ClipboardText();
-// A plain message box with an OK button.
-void ShowMessage(const std::string& text);
-// A question with Yes and No; true for Yes.
-bool AskYesNo(const std::string& text);
-
 struct FileFilter {
     std::string description;                // "JPEG Image File (*.jpg)"
     std::vector<std::string> patterns;      // "*.jpg"
 };
-// Multi-selection open dialog; empty when cancelled.
-std::vector<std::string> ChooseOpenFiles(const std::vector<FileFilter>& filters);
+
 struct SaveChoice {
     std::string fileName;
     int filterIndex = 1;  // 1-based, as chosen by the user
 };
-std::optional<SaveChoice> ChooseSaveFile(const std::vector<FileFilter>& filters, int filterIndex,
-                                         const std::string& defaultSuffix, const std::string& proposedName);
+
+class IDesktop {
+public:
+    virtual ~IDesktop() = default;
+    // Opens an address in the default browser (an argument list; no shell).
+    virtual void OpenUrl(const std::string& url) = 0;
+    // Replaces the clipboard's contents with plain text.
+    virtual void SetClipboardText(const std::string& text) = 0;
+    virtual std::string ClipboardText() = 0;
+    // A plain message box with an OK button.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // A question with Yes and No; true for Yes.
+    virtual bool AskYesNo(const std::string& text) = 0;
+    // Multi-selection open dialog; empty when cancelled.
+    virtual std::vector<std::string> ChooseOpenFiles(const std::vector<FileFilter>& filters) = 0;
+    virtual std::optional<SaveChoice> ChooseSaveFile(const std::vector<FileFilter>& filters, int filterIndex,
+                                                     const std::string& defaultSuffix,
+                                                     const std::string& proposedName) = 0;
+};
 
 }  // namespace platform

@@ -13,15 +13,24 @@ namespace platform {
 
 class Bitmap;
 
+enum class PopupMouseAction { Move, Press, Release, DoubleClick, Wheel };
+
+// One pointer event of the left button or the wheel. Window coordinates may
+// be negative (a press dragged outside), screen coordinates too (a monitor
+// left of or above the primary one).
+struct PopupMouseEvent {
+    PopupMouseAction action = PopupMouseAction::Move;
+    int32_t x = 0, y = 0;              // in the window
+    int32_t screenX = 0, screenY = 0;  // where the pointer was when the event happened
+    int32_t wheelDelta = 0;            // Wheel: > 0 away from the user, 120 a notch
+};
+
 class IPopupHostListener {
 public:
     virtual ~IPopupHostListener() = default;
-    // Mouse messages with the numbers and packing the engine uses
-    // (WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
-    // WM_MOUSEWHEEL). (screenX, screenY) is where the pointer was when the
-    // event happened, which can differ from where it is by the time the
-    // event is handled.
-    virtual void HostMouseMessage(uint32_t msg, int32_t wParam, int32_t lParam, int32_t screenX, int32_t screenY) = 0;
+    // The screen position is that of the event, which can differ from where
+    // the pointer is by the time the event is handled.
+    virtual void HostMouse(const PopupMouseEvent& event) = 0;
     virtual void HostDropText(const std::string& text) = 0;
     virtual void HostDropFiles(const std::vector<std::string>& paths) = 0;
 };
@@ -52,8 +61,8 @@ public:
 // title: the window title and the instance part of WM_CLASS (its class part
 // is "class.PopupWnd"). The listener must outlive the host, or the host must
 // be destroyed first; the host never calls it after its destruction.
+// Made by the running backend (platform/backend.h).
 std::unique_ptr<IPopupWindowHost> CreatePopupWindowHost(const std::string& title, int32_t width, int32_t height,
                                                         IPopupHostListener* listener);
-
 
 }  // namespace platform

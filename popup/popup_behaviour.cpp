@@ -9,11 +9,6 @@
 
 namespace {
 
-TPoint UnpackPoint(int32_t lParam) {
-    const auto v = static_cast<uint32_t>(lParam);
-    return {static_cast<int32_t>(v & 0xFFFFu), static_cast<int32_t>(v >> 16)};
-}
-
 bool MovesWindow(const TPopupWndItem& it) { return it.ItemType == TItemType::itWnd || it.AllowMoveWindow; }
 
 }  // namespace
@@ -192,11 +187,13 @@ TPoint TPopupWnd::CursorScreenPos() const {
     return {c.x, c.y};
 }
 
-void TPopupWnd::PopupWndProc(uint32_t Msg, int32_t wParam, int32_t lParam) {
+void TPopupWnd::PopupWndProc(const platform::PopupMouseEvent& e) {
+    using platform::PopupMouseAction;
     if (!IsBuilt()) return;
-    switch (Msg) {
-        case WM_MOUSEMOVE: {
-            TPopupWndItem* item = ItemAtPoint(UnpackPoint(lParam));
+    const TPoint at{e.x, e.y};
+    switch (e.action) {
+        case PopupMouseAction::Move: {
+            TPopupWndItem* item = ItemAtPoint(at);
             if (item) UpdateCursor(item);
             TPopupWndItem* down = MouseDownItem;
             if (!down) break;
@@ -213,8 +210,8 @@ void TPopupWnd::PopupWndProc(uint32_t Msg, int32_t wParam, int32_t lParam) {
             }
             break;
         }
-        case WM_LBUTTONDOWN: {
-            TPopupWndItem* item = ItemAtPoint(UnpackPoint(lParam));
+        case PopupMouseAction::Press: {
+            TPopupWndItem* item = ItemAtPoint(at);
             if (!item) break;
             item->SetDown(true);
             MouseDownItem = item;
@@ -228,9 +225,9 @@ void TPopupWnd::PopupWndProc(uint32_t Msg, int32_t wParam, int32_t lParam) {
             if (item->ItemType == TItemType::itScroll) item->ScrollPosLast = item->ScrollPos;
             break;
         }
-        case WM_LBUTTONUP: {
+        case PopupMouseAction::Release: {
             MouseDownItem = nullptr;
-            TPopupWndItem* item = ItemAtPoint(UnpackPoint(lParam));
+            TPopupWndItem* item = ItemAtPoint(at);
             if (!item) {
                 ResetDownStates();
                 break;
@@ -249,17 +246,15 @@ void TPopupWnd::PopupWndProc(uint32_t Msg, int32_t wParam, int32_t lParam) {
             if (item->ItemType == TItemType::itTextRadio) SelectRadio(item);
             break;
         }
-        case WM_LBUTTONDBLCLK: {
-            TPopupWndItem* item = ItemAtPoint(UnpackPoint(lParam));
+        case PopupMouseAction::DoubleClick: {
+            TPopupWndItem* item = ItemAtPoint(at);
             if (item) Notify(item, WM_LBUTTONDBLCLK, -1, -1);
             break;
         }
-        case WM_MOUSEWHEEL: {
-            const TPoint screen = UnpackPoint(lParam);
-            const platform::PopupGeometry g = FHost ? FHost->Geometry() : platform::PopupGeometry{Left, Top, 0, 0};
-            TPopupWndItem* item = ItemAtPoint({screen.X - g.x, screen.Y - g.y});
+        case PopupMouseAction::Wheel: {
+            TPopupWndItem* item = ItemAtPoint(at);
             if (!item) break;
-            const int32_t step = wParam > 0 ? -3 : 3;
+            const int32_t step = e.wheelDelta > 0 ? -3 : 3;
             if (item->ItemType == TItemType::itListBox && item->SclItem) {
                 SetScrollPosition(item->SclItem, item->SclItem->ScrollPos + step);
                 RePaint(item);
@@ -269,6 +264,5 @@ void TPopupWnd::PopupWndProc(uint32_t Msg, int32_t wParam, int32_t lParam) {
             }
             break;
         }
-        default: break;
     }
 }

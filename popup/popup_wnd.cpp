@@ -12,11 +12,11 @@
 class TPopupHostListener final : public platform::IPopupHostListener {
 public:
     explicit TPopupHostListener(TPopupWnd* w) : wnd_(w) {}
-    void HostMouseMessage(uint32_t msg, int32_t wParam, int32_t lParam, int32_t screenX, int32_t screenY) override {
+    void HostMouse(const platform::PopupMouseEvent& event) override {
         // The pointer position of this event, not of the moment it is handled.
         std::shared_ptr<bool> alive = wnd_->FAlive;
-        wnd_->FEventCursor = TPoint{screenX, screenY};
-        wnd_->PopupWndProc(msg, wParam, lParam);
+        wnd_->FEventCursor = TPoint{event.screenX, event.screenY};
+        wnd_->PopupWndProc(event);
         if (*alive) wnd_->FEventCursor.reset();
     }
     void HostDropText(const std::string& text) override { wnd_->DropTextReceived(text); }

@@ -24,6 +24,7 @@
 namespace platform {
 class IPopupWindowHost;
 class IPopupHostListener;
+struct PopupMouseEvent;
 }
 
 using platform::StringAlignment;
@@ -225,11 +226,8 @@ public:
     // The item under a window-relative point (later items win), or null; for
     // a list box also sets its ListBoxItemUnderCur.
     TPopupWndItem* ItemAtPoint(TPoint p);
-    // Mouse input of the OS window: WM_MOUSEMOVE, WM_LBUTTONDOWN,
-    // WM_LBUTTONUP, WM_LBUTTONDBLCLK with a window-relative point packed in
-    // lParam (x low 16 bits, y high 16 bits); WM_MOUSEWHEEL with the wheel
-    // delta in wParam (> 0 away from the user) and the screen point in lParam.
-    void PopupWndProc(uint32_t Msg, int32_t wParam, int32_t lParam);
+    // Mouse input of the OS window, hit-tested at the event's window point.
+    void PopupWndProc(const platform::PopupMouseEvent& e);
     // Delivery of dropped data (from the OS window's drop handling).
     void DropTextReceived(const std::string& text);
     void DropFilesReceived(const std::vector<std::string>& paths);

@@ -26,7 +26,7 @@
 #include "platform/codecs/png_codec.h"
 #include "platform/codecs/png_codec_deflate.h"
 #include "platform/screen_grabber.h"
-#include "platform/x11_connection.h"
+#include "platform/x11/x11_connection.h"
 #include "tests/support/process.h"
 #include "tests/support/x_session.h"
 
@@ -211,8 +211,8 @@ int RunSize(int argc, char** argv, int w, int h) {
             const auto t0 = Clock::now();
             o->MouseMove(px, py);
             x.Sync();
-            free(xcb_get_input_focus_reply(platform::X11Connection(),
-                                           xcb_get_input_focus(platform::X11Connection()), nullptr));
+            free(xcb_get_input_focus_reply(platform::x11::X11Connection(),
+                                           xcb_get_input_focus(platform::x11::X11Connection()), nullptr));
             frame.push_back(Ms(Clock::now() - t0));
         }
         o->Cancel();

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include "platform/xcb_reply.h"
+#include "platform/x11/xcb_reply.h"
 
 namespace testsupport {
 
-using platform::TakeReply;
-using platform::XcbReply;
+using platform::x11::TakeReply;
+using platform::x11::XcbReply;
 namespace {
 
 

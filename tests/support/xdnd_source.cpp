@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include "platform/xcb_reply.h"
+#include "platform/x11/xcb_reply.h"
 
 namespace testsupport {
 
-using platform::TakeReply;
-using platform::XcbReply;
+using platform::x11::TakeReply;
+using platform::x11::XcbReply;
 namespace {
 
 

@@ -24,6 +24,7 @@
 #include "settings/settings.h"
 #include "tests/support/process.h"
 #include "tests/support/x_session.h"
+#include "tests/support/recording_desktop.h"
 
 namespace {
 
@@ -103,7 +104,8 @@ protected:
 TEST_P(AppWindowsLook, WindowShowsItsItems) {
     const LookCase& c = GetParam();
     std::ofstream(FDir + "vornika.ini", std::ios::binary) << c.ini;
-    TFMain m;
+    testsupport::RecordingDesktop desktop;
+    TFMain m(desktop);
     m.Settings = std::make_unique<TSettings>(FDir + "vornika.ini");
     InitSettings(*m.Settings, [] {});
     m.ScrShotWidth = 320;

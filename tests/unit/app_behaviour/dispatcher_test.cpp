@@ -12,11 +12,11 @@
 #include "app/pic_list_rows.h"
 #include "app_fixture.h"
 #include "platform/codecs/png_codec.h"
-#include "platform/desktop.h"
 #include "platform/http/http_client.h"
 #include "platform/popup_gui_app.h"
 #include "platform/ui_thread.h"
 #include "popup/popup_wnd.h"
+#include "tests/support/recording_desktop.h"
 #include "upload/upload_module.h"
 #include "upload/uploader.h"
 
@@ -39,24 +39,17 @@ protected:
         app::OnePicUrl = app::OnePicComUrl = app::OnePicPreviewUrl = app::OnePicShortUrl = "";
         upload::Puid.clear();
         upload::ServAppVer.clear();
-        // A stand-in browser that records the addresses it is given.
-        std::filesystem::create_directories(dir + "bin");
-        WriteText(dir + "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + dir + "opened\"\n");
-        std::filesystem::permissions(dir + "bin/xdg-open", std::filesystem::perms::owner_all);
-        oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-        ::setenv("PATH", (dir + "bin:" + oldPath).c_str(), 1);
-        platform::SetClipboardText("before");
+        desktop.clipboard = "before";
     }
     void TearDown() override {
         Main.reset();
         app::PicList.clear();
-        ::setenv("PATH", oldPath.c_str(), 1);
         std::filesystem::remove_all(dir);
     }
 
     TFMain& Start(const std::string& ini = "", bool workers = false) {
         WriteText(dir + "vornika.ini", ini);
-        Main = std::make_unique<TFMain>();
+        Main = std::make_unique<TFMain>(desktop);
         Main->Settings = std::make_unique<TSettings>(dir + "vornika.ini");
         InitSettings(*Main->Settings, [] {});
         // As at start-up: the service's identity lives outside the catalogue.
@@ -81,16 +74,7 @@ protected:
     }
     std::vector<std::string> Rows() const { return Main->pwListPics->ItemByName("ListBox1")->ListStr; }
     bool Shown(TPopupWnd& W, const char* name) const { return W.ItemByName(name)->Visible(); }
-    std::set<std::string> Opened(std::size_t atLeast) const {
-        std::vector<std::string> lines;
-        platform::ProcessEventsUntil(
-            [&] {
-                lines = SplitLines(ReadText(dir + "opened"));
-                return lines.size() >= atLeast;
-            },
-            5000);
-        return {lines.begin(), lines.end()};
-    }
+    std::set<std::string> Opened() const { return {desktop.opened.begin(), desktop.opened.end()}; }
     std::string Ini() const { return ReadText(dir + "vornika.ini"); }
     // A list of entries in the given states, shown in the list window.
     void ListWith(std::initializer_list<TUploadState> states) {
@@ -110,7 +94,8 @@ protected:
         Main->RefreshListRows();
     }
 
-    std::string dir, oldPath;
+    std::string dir;
+    testsupport::RecordingDesktop desktop;
     std::unique_ptr<TFMain> Main;
     platform::THttpClient worker;  // stands for an upload worker's sender
 };
@@ -195,14 +180,14 @@ TEST_F(Dispatcher, ListCommandsWaitWhileUploading) {
     Click(*m.pwListPics, "ListBox1", app::kListSegmentDelete, 0);
     Click(*m.pwListPics, "BtnClipboard");
     EXPECT_EQ(app::PicList.size(), 2u);
-    EXPECT_EQ(platform::ClipboardText(), "before");
+    EXPECT_EQ(desktop.clipboard, "before");
 }
 
 TEST_F(Dispatcher, CopyAllUsesTheListsLinkKindAndSkipsUnfinishedEntries) {
     TFMain& m = Start("[ListPics]\r\nViewLink=3\r\n");
     ListWith({TUploadState::usOK, TUploadState::usError, TUploadState::usOK, TUploadState::usNone});
     Click(*m.pwListPics, "BtnClipboard");
-    EXPECT_EQ(platform::ClipboardText(),
+    EXPECT_EQ(desktop.clipboard,
               "[URL=http://h/p/pic0.png][IMG]http://h/t/pic0.png[/IMG][/URL]\r\n"
               "[URL=http://h/p/pic2.png][IMG]http://h/t/pic2.png[/IMG][/URL]");
 }
@@ -212,12 +197,12 @@ TEST_F(Dispatcher, RowCommandsActOnDoneRowsOnly) {
     ListWith({TUploadState::usNone, TUploadState::usOK});
     TPopupWnd& W = *m.pwListPics;
     Click(W, "ListBox1", app::kListSegmentCopy, 0);  // a waiting row has no link
-    EXPECT_EQ(platform::ClipboardText(), "before");
+    EXPECT_EQ(desktop.clipboard, "before");
     Click(W, "ListBox1", app::kListSegmentCopy, 1);
-    EXPECT_EQ(platform::ClipboardText(), "http://h/i/pic1.png");
+    EXPECT_EQ(desktop.clipboard, "http://h/i/pic1.png");
     Click(W, "ListBox1", app::kListSegmentOpen, 0);
     Click(W, "ListBox1", app::kListSegmentOpen, 1);
-    EXPECT_EQ(Opened(1), (std::set<std::string>{"http://h/p/pic1.png"}));
+    EXPECT_EQ(Opened(), (std::set<std::string>{"http://h/p/pic1.png"}));
 }
 
 TEST_F(Dispatcher, OpenAllOpensEachFinishedPage) {
@@ -225,7 +210,7 @@ TEST_F(Dispatcher, OpenAllOpensEachFinishedPage) {
     ListWith({TUploadState::usOK, TUploadState::usError, TUploadState::usOK, TUploadState::usOK});
     app::PicList[3].Item.ComUrl.clear();
     Click(*m.pwListPics, "BtnBrowser");
-    EXPECT_EQ(Opened(2), (std::set<std::string>{"http://h/p/pic0.png", "http://h/p/pic2.png"}));
+    EXPECT_EQ(Opened(), (std::set<std::string>{"http://h/p/pic0.png", "http://h/p/pic2.png"}));
 }
 
 TEST_F(Dispatcher, DeletingTheLastRowShowsTheMainWindow) {
@@ -271,7 +256,7 @@ TEST_F(Dispatcher, ListProgressRowsAndTheEndOfEachEntry) {
     EXPECT_FALSE(m.isUpload);
     EXPECT_TRUE(Shown(*m.pwListPics, "BtnClipboard"));
     EXPECT_TRUE(Shown(*m.pwListPics, "TextViewUrl"));
-    EXPECT_EQ(platform::ClipboardText(), "http://h/i/0.png");
+    EXPECT_EQ(desktop.clipboard, "http://h/i/0.png");
     EXPECT_NE(Ini().find("puid=user-7"), std::string::npos);
 }
 
@@ -284,7 +269,7 @@ TEST_F(Dispatcher, ListEntryWithoutAddressEndsAsError) {
     EXPECT_EQ(Rows(), std::vector<std::string>{app::kListRowError});
     EXPECT_FALSE(m.isUpload);
     EXPECT_FALSE(Shown(*m.pwListPics, "BtnClipboard"));
-    EXPECT_EQ(platform::ClipboardText(), "before");
+    EXPECT_EQ(desktop.clipboard, "before");
 }
 
 // A real run with workers whose service cannot be reached: every waiting
@@ -375,7 +360,7 @@ TEST_F(OnePicWindow, SuccessShowsLinksAndCopiesTheChosenKind) {
     for (const char* name : {"Text5", "ProgressBar1", "TextUploadError"}) EXPECT_FALSE(Shown(W, name)) << name;
     ASSERT_NE(W.ItemByName("Btn2-1"), nullptr);
     EXPECT_EQ(W.ItemByName("Btn2-1")->Caption(), "Сделать\r\nскриншот");
-    EXPECT_EQ(platform::ClipboardText(), "[URL=http://][IMG]http://h/i/abc.png[/IMG][/URL]");
+    EXPECT_EQ(desktop.clipboard, "[URL=http://][IMG]http://h/i/abc.png[/IMG][/URL]");
     EXPECT_NE(Ini().find("puid=u-1"), std::string::npos);
     EXPECT_NE(Ini().find("ServAppVer=1.3"), std::string::npos);
 }
@@ -390,7 +375,7 @@ TEST_F(OnePicWindow, FailureShowsTheErrorAndLeavesTheClipboard) {
     EXPECT_FALSE(Shown(W, "ProgressBar1"));
     for (const char* name : kLinkItems) EXPECT_FALSE(Shown(W, name)) << name;
     EXPECT_NE(W.ItemByName("Btn2"), nullptr);
-    EXPECT_EQ(platform::ClipboardText(), "before");
+    EXPECT_EQ(desktop.clipboard, "before");
     EXPECT_EQ(Ini().find("puid="), std::string::npos);
 }
 
@@ -442,9 +427,9 @@ TEST_F(OnePicWindow, LinkCommandsAndShareButtons) {
     Upload(WM_UPLOADDONE, SinglePicIndex);
     TPopupWnd& W = *m.pwOnePic;
     Click(W, "Text4-2");
-    EXPECT_EQ(platform::ClipboardText(), "[URL=http://h/p/abc][IMG]http://h/t/abc.png[/IMG][/URL]");
+    EXPECT_EQ(desktop.clipboard, "[URL=http://h/p/abc][IMG]http://h/t/abc.png[/IMG][/URL]");
     for (const char* name : {"Text4-1", "Btn_s_b", "Btn_s_t", "Btn_s_o", "Btn_s_f"}) Click(W, name);
-    const std::set<std::string> opened = Opened(5);
+    const std::set<std::string> opened = Opened();
     const std::string u = "http%3A%2F%2Fh%2Fs%2Fabc", i = "http%3A%2F%2Fh%2Fi%2Fabc.png";
     const std::string prefixes[] = {"http://h/p/abc", "http://vk.com/share.php?url=" + u + "&title=",
                                     "https://twitter.com/intent/tweet?text=",

@@ -13,9 +13,11 @@
 #include "app/main_form.h"
 #include "app/settings_catalogue.h"
 #include "platform/popup_gui_app.h"
+#include "platform/popup_window_host.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
 #include "upload/upload_module.h"
+#include "tests/support/recording_desktop.h"
 
 namespace {
 
@@ -40,13 +42,14 @@ protected:
     // A controller whose settings live in an INI file with this content.
     TFMain& Start(const std::string& ini) {
         std::ofstream(FDir + "vornika.ini", std::ios::binary) << ini;
-        Main = std::make_unique<TFMain>();
+        Main = std::make_unique<TFMain>(Desktop);
         Main->Settings = std::make_unique<TSettings>(FDir + "vornika.ini");
         InitSettings(*Main->Settings, [] {});
         return *Main;
     }
 
     std::string FDir;
+    testsupport::RecordingDesktop Desktop;
     std::unique_ptr<TFMain> Main;
 };
 
@@ -181,7 +184,6 @@ TEST_F(ControllerWindows, NoWindowsMeansNothingVisibleAndNothingToShow) {
 
 namespace {
 
-int32_t PackPoint(int32_t x, int32_t y) { return (y << 16) | (x & 0xFFFF); }
 
 // A click handler may rebuild the very window it came from (a new capture
 // while the one-picture window is up): the old window must be gone for good
@@ -202,8 +204,8 @@ TEST_F(ControllerWindows, WindowRebuiltFromInsideItsOwnClickHandler) {
     };
     m.pwOnePic->Add("OldWindowMark", TItemType::itText, "", 0, 0);
     TPopupWnd* old = m.pwOnePic.get();
-    old->PopupWndProc(WM_LBUTTONDOWN, 0, PackPoint(24 + 56, 87 + 16));
-    old->PopupWndProc(WM_LBUTTONUP, 0, PackPoint(24 + 56, 87 + 16));
+    old->PopupWndProc({platform::PopupMouseAction::Press, 24 + 56, 87 + 16, 0, 0, 0});
+    old->PopupWndProc({platform::PopupMouseAction::Release, 24 + 56, 87 + 16, 0, 0, 0});
     EXPECT_EQ(clicks, 1);
     ASSERT_TRUE(m.pwOnePic);
     EXPECT_EQ(m.pwOnePic->ItemByName("OldWindowMark"), nullptr);

@@ -18,6 +18,7 @@
 #include "platform/popup_gui_app.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
+#include "tests/support/recording_desktop.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ protected:
     }
     TFMain& Start(const std::string& ini) {
         std::ofstream(FDir + "vornika.ini", std::ios::binary) << ini;
-        Main = std::make_unique<TFMain>();
+        Main = std::make_unique<TFMain>(Desktop);
         Main->Settings = std::make_unique<TSettings>(FDir + "vornika.ini");
         InitSettings(*Main->Settings, [] {});
         auto timer = std::make_unique<RecordingTimer>();
@@ -63,6 +64,7 @@ protected:
         return *Main;
     }
     std::string FDir;
+    testsupport::RecordingDesktop Desktop;
     std::unique_ptr<TFMain> Main;
     RecordingTimer* Timer = nullptr;
 };

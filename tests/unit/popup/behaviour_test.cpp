@@ -8,7 +8,8 @@
 
 namespace {
 
-using popup_test::Pack;
+using platform::PopupMouseAction;
+using popup_test::At;
 
 class BehaviourTest : public testing::Test {
 protected:
@@ -27,8 +28,8 @@ protected:
         if (withDown) b->DownImagePath = popup_test::WritePicture(dir, name + "d.png", 20, 10, 0xFFFF0000);
         return b;
     }
-    void Press(int x, int y) { wnd.PopupWndProc(WM_LBUTTONDOWN, 1, Pack(x, y)); }
-    void Release(int x, int y) { wnd.PopupWndProc(WM_LBUTTONUP, 0, Pack(x, y)); }
+    void Press(int x, int y) { wnd.PopupWndProc(At(PopupMouseAction::Press, x, y)); }
+    void Release(int x, int y) { wnd.PopupWndProc(At(PopupMouseAction::Release, x, y)); }
     void Click(int x, int y) {
         Press(x, y);
         Release(x, y);
@@ -166,7 +167,7 @@ TEST_F(BehaviourTest, DoubleClickReportsOneClickAndOneDoubleClick) {
     wnd.Show();
     Press(15, 15);
     Release(15, 15);
-    wnd.PopupWndProc(WM_LBUTTONDBLCLK, 1, Pack(15, 15));
+    wnd.PopupWndProc(At(PopupMouseAction::DoubleClick, 15, 15));
     Release(15, 15);
     EXPECT_EQ(rec.CountOf(WM_LBUTTONUP), 1);
     ASSERT_EQ(rec.CountOf(WM_LBUTTONDBLCLK), 1);
@@ -231,7 +232,7 @@ TEST_F(BehaviourTest, DraggingTheBackgroundMovesAndReportsEveryMove) {
     ASSERT_EQ(wnd.MouseDownItem, base);
     EXPECT_EQ(base->clickP, (TPoint{100, 50}));
     platform::SetCursorPos(30 + 100 + 25, 40 + 50 + 7);
-    wnd.PopupWndProc(WM_MOUSEMOVE, 1, Pack(125, 57));
+    wnd.PopupWndProc(At(PopupMouseAction::Move, 125, 57));
     EXPECT_EQ(wnd.Left, 55);
     EXPECT_EQ(wnd.Top, 47);
     ASSERT_EQ(rec.CountOf(WM_MOUSEMOVE), 1);
@@ -293,12 +294,12 @@ TEST_F(ListBehaviourTest, ScrolledRowsAreHitWhereTheyAreShown) {
 TEST_F(ListBehaviourTest, CursorIsAHandOverLinkSegmentsOnly) {
     Build(3);
     const TPoint link = SegmentPoint(0, 1), text = SegmentPoint(0, 0);
-    wnd.PopupWndProc(WM_MOUSEMOVE, 0, Pack(link.X, link.Y));
+    wnd.PopupWndProc(At(PopupMouseAction::Move, link.X, link.Y));
     EXPECT_EQ(wnd.CurrentCursor(), TCursorItem::ciHand);
-    wnd.PopupWndProc(WM_MOUSEMOVE, 0, Pack(text.X, text.Y));
+    wnd.PopupWndProc(At(PopupMouseAction::Move, text.X, text.Y));
     EXPECT_EQ(wnd.CurrentCursor(), TCursorItem::ciArrow);
-    wnd.PopupWndProc(WM_MOUSEMOVE, 0, Pack(link.X, link.Y));
-    wnd.PopupWndProc(WM_MOUSEMOVE, 0, Pack(lb->Left + 130, lb->Top + 3));
+    wnd.PopupWndProc(At(PopupMouseAction::Move, link.X, link.Y));
+    wnd.PopupWndProc(At(PopupMouseAction::Move, lb->Left + 130, lb->Top + 3));
     EXPECT_EQ(wnd.CurrentCursor(), TCursorItem::ciArrow);
 }
 
@@ -306,18 +307,30 @@ TEST_F(ListBehaviourTest, WheelMovesTheThumbThreePixelsAndTheContentProportional
     Build(9);
     const int maxPos = sc->ScrollMaxPos;
     ASSERT_GT(maxPos, 6);
-    const int32_t over = Pack(wnd.Left + lb->Left + 20, wnd.Top + lb->Top + 5);
-    wnd.PopupWndProc(WM_MOUSEWHEEL, -120, over);  // toward the user: down
+    const auto over = [&](int delta) { return At(PopupMouseAction::Wheel, lb->Left + 20, lb->Top + 5, delta); };
+    wnd.PopupWndProc(over(-120));  // toward the user: down
     EXPECT_EQ(sc->ScrollPos, 3);
     const double overflow = lb->ListCacheImgHeight - lb->Height;
     EXPECT_EQ(lb->ScrollPos, static_cast<int>(std::nearbyint(overflow / maxPos * 3)));
-    wnd.PopupWndProc(WM_MOUSEWHEEL, 120, over);
-    wnd.PopupWndProc(WM_MOUSEWHEEL, 120, over);
+    wnd.PopupWndProc(over(120));
+    wnd.PopupWndProc(over(120));
     EXPECT_EQ(sc->ScrollPos, 0);
     EXPECT_EQ(lb->ScrollPos, 0);
-    for (int i = 0; i < 50; ++i) wnd.PopupWndProc(WM_MOUSEWHEEL, -120, over);
+    for (int i = 0; i < 50; ++i) wnd.PopupWndProc(over(-120));
     EXPECT_EQ(sc->ScrollPos, maxPos);
     EXPECT_EQ(lb->ScrollPos, static_cast<int>(overflow));
+}
+
+// A window on a monitor left of and above the primary one: its screen
+// coordinates are negative, and the wheel must still find the list under it.
+TEST_F(ListBehaviourTest, WheelScrollsAWindowAtNegativeScreenCoordinates) {
+    Build(9);
+    wnd.Left = -1500;
+    wnd.Top = -900;
+    const int x = lb->Left + 20, y = lb->Top + 5;
+    wnd.PopupWndProc({PopupMouseAction::Wheel, x, y, wnd.Left + x, wnd.Top + y, -120});
+    EXPECT_EQ(sc->ScrollPos, 3);
+    EXPECT_GT(lb->ScrollPos, 0);
 }
 
 TEST_F(ListBehaviourTest, DraggingTheThumbScrollsTheList) {
@@ -327,7 +340,7 @@ TEST_F(ListBehaviourTest, DraggingTheThumbScrollsTheList) {
     Press(thumb.Left + 2, thumb.Top + 2);
     ASSERT_EQ(wnd.MouseDownItem, sc);
     platform::SetCursorPos(wnd.Left + thumb.Left + 2, wnd.Top + thumb.Top + 6);
-    wnd.PopupWndProc(WM_MOUSEMOVE, 1, Pack(thumb.Left + 2, thumb.Top + 6));
+    wnd.PopupWndProc(At(PopupMouseAction::Move, thumb.Left + 2, thumb.Top + 6));
     EXPECT_EQ(sc->ScrollPos, 4);
     EXPECT_GT(lb->ScrollPos, 0);
     EXPECT_EQ(sc->Rect.Top, thumb.Top + 4);
@@ -348,8 +361,8 @@ TEST_F(BehaviourTest, HandlerMayDestroyTheWindowThatSentTheEvent) {
         if (m == WM_LBUTTONUP) owned.reset();  // rebuild-style teardown inside the handler
     };
     w->Show();
-    w->PopupWndProc(WM_LBUTTONDOWN, 1, Pack(12, 12));
-    w->PopupWndProc(WM_LBUTTONUP, 0, Pack(12, 12));
+    w->PopupWndProc(At(PopupMouseAction::Press, 12, 12));
+    w->PopupWndProc(At(PopupMouseAction::Release, 12, 12));
     EXPECT_EQ(owned, nullptr);
     EXPECT_EQ(events, 2);  // shown, clicked; nothing after the teardown
 }

@@ -13,6 +13,7 @@
 
 #include "platform/graphics.h"
 #include "platform/popup_gui_app.h"
+#include "platform/popup_window_host.h"
 #include "popup/popup_wnd.h"
 
 namespace popup_test {
@@ -77,9 +78,10 @@ struct Recorder {
     }
 };
 
-inline int32_t Pack(int x, int y) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(x)) |
-                                (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16));
+// A pointer event at a point of the window; its screen point is not used by
+// calls that bypass the OS window.
+inline platform::PopupMouseEvent At(platform::PopupMouseAction action, int x, int y, int wheelDelta = 0) {
+    return {action, x, y, x, y, wheelDelta};
 }
 
 inline uint8_t Alpha(uint32_t argb) { return static_cast<uint8_t>(argb >> 24); }

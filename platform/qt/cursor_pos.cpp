@@ -1,8 +1,9 @@
 #include "platform/cursor_pos.h"
+#include "platform/qt/qt_parts.h"
 
 #include <QCursor>
 
-namespace platform {
+namespace platform::qt {
 
 ScreenPoint GetCursorPos() {
     const QPoint p = QCursor::pos();
@@ -11,4 +12,4 @@ ScreenPoint GetCursorPos() {
 
 void SetCursorPos(int32_t x, int32_t y) { QCursor::setPos(x, y); }
 
-}  // namespace platform
+}  // namespace platform::qt

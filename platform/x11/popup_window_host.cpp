@@ -13,22 +13,16 @@
 #include <optional>
 #include <string_view>
 
-#include "common/events.h"
 #include "common/text.h"
 #include "platform/graphics.h"
-#include "platform/graphics_qt.h"
-#include "platform/x11_connection.h"
-#include "platform/x11_shape.h"
+#include "platform/qt/graphics_qt.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_shape.h"
+#include "platform/x11/x11_parts.h"
 
-namespace platform {
+namespace platform::x11 {
 
 namespace {
-
-int32_t PackPoint(int x, int y) {
-    const uint32_t packed = (static_cast<uint32_t>(static_cast<uint16_t>(x))) |
-                            (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
-    return static_cast<int32_t>(packed);
-}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -153,30 +147,22 @@ protected:
         p.drawImage(0, 0, surface_);
     }
 
-    void mouseMoveEvent(QMouseEvent* e) override {
-        const QPoint pt = e->position().toPoint();
-        Send(WM_MOUSEMOVE, 0, PackPoint(pt.x(), pt.y()), e->globalPosition().toPoint());
-    }
+    void mouseMoveEvent(QMouseEvent* e) override { Send(PopupMouseAction::Move, e); }
     void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() != Qt::LeftButton) return;
-        const QPoint pt = e->position().toPoint();
-        Send(WM_LBUTTONDOWN, 1, PackPoint(pt.x(), pt.y()), e->globalPosition().toPoint());
+        if (e->button() == Qt::LeftButton) Send(PopupMouseAction::Press, e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() != Qt::LeftButton) return;
-        const QPoint pt = e->position().toPoint();
-        Send(WM_LBUTTONUP, 0, PackPoint(pt.x(), pt.y()), e->globalPosition().toPoint());
+        if (e->button() == Qt::LeftButton) Send(PopupMouseAction::Release, e);
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
-        if (e->button() != Qt::LeftButton) return;
-        const QPoint pt = e->position().toPoint();
-        Send(WM_LBUTTONDBLCLK, 1, PackPoint(pt.x(), pt.y()), e->globalPosition().toPoint());
+        if (e->button() == Qt::LeftButton) Send(PopupMouseAction::DoubleClick, e);
     }
     void wheelEvent(QWheelEvent* e) override {
         const int delta = e->angleDelta().y();
         if (delta == 0) return;
+        const QPoint pt = e->position().toPoint();
         const QPoint g = e->globalPosition().toPoint();
-        Send(WM_MOUSEWHEEL, delta, PackPoint(g.x(), g.y()), g);
+        Send({PopupMouseAction::Wheel, pt.x(), pt.y(), g.x(), g.y(), delta});
         e->accept();
     }
 
@@ -208,10 +194,16 @@ private:
         }
     }
 
-    void Send(uint32_t msg, int32_t wParam, int32_t lParam, QPoint screen) {
+    void Send(PopupMouseAction action, const QMouseEvent* e) {
+        const QPoint pt = e->position().toPoint();
+        const QPoint g = e->globalPosition().toPoint();
+        Send({action, pt.x(), pt.y(), g.x(), g.y(), 0});
+    }
+
+    void Send(const PopupMouseEvent& event) {
         if (!listener_) return;
         ++inEvent_;
-        listener_->HostMouseMessage(msg, wParam, lParam, screen.x(), screen.y());
+        listener_->HostMouse(event);
         Leave();
     }
 
@@ -308,4 +300,4 @@ std::unique_ptr<IPopupWindowHost> CreatePopupWindowHost(const std::string& title
     return std::make_unique<QtPopupWindowHost>(title, width, height, listener);
 }
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -1,8 +1,9 @@
 #include <QTimer>
 
 #include "platform/one_shot_timer.h"
+#include "platform/qt/qt_parts.h"
 
-namespace platform {
+namespace platform::qt {
 namespace {
 
 class QtOneShotTimer final : public IOneShotTimer {
@@ -25,4 +26,4 @@ private:
 
 std::unique_ptr<IOneShotTimer> CreateOneShotTimer() { return std::make_unique<QtOneShotTimer>(); }
 
-}  // namespace platform
+}  // namespace platform::qt

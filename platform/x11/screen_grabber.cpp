@@ -9,10 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/x11_connection.h"
-#include "platform/xcb_reply.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
+#include "platform/x11/x11_parts.h"
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 
@@ -192,4 +193,4 @@ std::unique_ptr<IScreenGrabber> CreateScreenGrabber() {
     return grabber;
 }
 
-}  // namespace platform
+}  // namespace platform::x11

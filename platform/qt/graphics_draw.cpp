@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "platform/graphics.h"
-#include "platform/graphics_qt.h"
+#include "platform/qt/graphics_qt.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace platform {
+namespace platform::x11 {
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -18,4 +18,4 @@ XcbReply<T> TakeReply(T* p) {
     return XcbReply<T>(p);
 }
 
-}  // namespace platform
+}  // namespace platform::x11

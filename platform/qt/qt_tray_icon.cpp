@@ -11,8 +11,9 @@
 #include "platform/codecs/png_codec.h"
 #include "platform/tray_icon.h"
 #include "resources/resources.h"
+#include "platform/qt/qt_parts.h"
 
-namespace platform {
+namespace platform::qt {
 namespace {
 
 // Decoded with our own PNG codec: Qt's image reader would load its format
@@ -89,4 +90,4 @@ private:
 
 std::unique_ptr<ITrayIcon> CreateTrayIcon() { return std::make_unique<QtTrayIcon>(); }
 
-}  // namespace platform
+}  // namespace platform::qt

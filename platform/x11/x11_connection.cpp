@@ -1,13 +1,13 @@
-#include "platform/x11_connection.h"
+#include "platform/x11/x11_connection.h"
 
 #include <QGuiApplication>
 
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include "platform/xcb_reply.h"
+#include "platform/x11/xcb_reply.h"
 
-namespace platform {
+namespace platform::x11 {
 
 bool IsX11() {
     return QGuiApplication::instance() && QGuiApplication::platformName() == QLatin1String("xcb");
@@ -52,4 +52,4 @@ bool X11HasCompositor() {
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -1,11 +1,11 @@
-#include "platform/x11_shape.h"
+#include "platform/x11/x11_shape.h"
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
-#include "platform/x11_connection.h"
+#include "platform/x11/x11_connection.h"
 
-namespace platform {
+namespace platform::x11 {
 
 void X11SetWmClass(uint32_t window, const std::string& instance, const std::string& className) {
     xcb_connection_t* c = X11Connection();
@@ -44,4 +44,4 @@ void X11SetShape(uint32_t window, const std::vector<GRect>& rects, ShapeKind kin
     xcb_flush(c);
 }
 
-}  // namespace platform
+}  // namespace platform::x11

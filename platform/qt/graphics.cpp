@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "common/image.h"
-#include "platform/graphics_qt.h"
+#include "platform/qt/graphics_qt.h"
 
 namespace platform {
 

@@ -4,10 +4,11 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/x11_connection.h"
-#include "platform/xcb_reply.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
+#include "platform/x11/x11_parts.h"
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 }  // namespace
 
@@ -48,4 +49,4 @@ std::optional<ScreenRect> ActiveWindowFrame() {
     return r;
 }
 
-}  // namespace platform
+}  // namespace platform::x11

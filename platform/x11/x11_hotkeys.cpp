@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "platform/hotkeys.h"
-#include "platform/x11_connection.h"
-#include "platform/xcb_reply.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
+#include "platform/x11/x11_parts.h"
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 constexpr xcb_keysym_t kPrint = 0xff61;
@@ -178,4 +179,4 @@ std::unique_ptr<IGlobalHotkeys> CreateGlobalHotkeys() {
     return std::make_unique<X11Hotkeys>();
 }
 
-}  // namespace platform
+}  // namespace platform::x11

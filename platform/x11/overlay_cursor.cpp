@@ -1,9 +1,9 @@
-#include "platform/overlay_cursor.h"
+#include "platform/x11/overlay_cursor.h"
 
 #include <QBitmap>
 #include <QImage>
 
-namespace platform {
+namespace platform::x11 {
 
 QCursor OverlayCrosshairCursor() {
     constexpr int kSize = 32, kHot = 15, kGap = 1, kArm = 5;
@@ -27,4 +27,4 @@ QCursor OverlayCrosshairCursor() {
     return QCursor(QBitmap::fromImage(shape), QBitmap::fromImage(mask), kHot, kHot);
 }
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace platform {
+namespace platform::x11 {
 
 // True when the running Qt platform is xcb (asked from the live connection).
 bool IsX11();
@@ -18,4 +18,4 @@ xcb_atom_t X11Atom(const std::string& name);
 // True when a compositing manager owns _NET_WM_CM_S<screen>.
 bool X11HasCompositor();
 
-}  // namespace platform
+}  // namespace platform::x11

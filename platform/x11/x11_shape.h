@@ -6,7 +6,7 @@
 
 #include "platform/graphics.h"
 
-namespace platform {
+namespace platform::x11 {
 
 // WM_CLASS = (instance, class). Call after the native window exists and before it is mapped.
 void X11SetWmClass(uint32_t window, const std::string& instance, const std::string& className);
@@ -20,4 +20,4 @@ enum class ShapeKind {
 // Sets the shape to the union of the rectangles (window coordinates).
 void X11SetShape(uint32_t window, const std::vector<GRect>& rects, ShapeKind kind);
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/x11_connection.h"
-#include "platform/xcb_reply.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/xcb_reply.h"
+#include "platform/x11/x11_parts.h"
 
-namespace platform {
+namespace platform::x11 {
 
 namespace {
 
@@ -55,4 +56,4 @@ WorkArea GetWorkArea() {
     return area;
 }
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -12,10 +12,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/overlay_cursor.h"
-#include "platform/x11_connection.h"
+#include "platform/x11/overlay_cursor.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_parts.h"
 
-namespace platform {
+namespace platform::x11 {
 namespace {
 
 class OverlayWidget;
@@ -233,4 +234,4 @@ void OverlayWindow::Key(OverlayKey key) {
 
 std::unique_ptr<IOverlayWindow> CreateOverlayWindow() { return std::make_unique<OverlayWindow>(); }
 
-}  // namespace platform
+}  // namespace platform::x11

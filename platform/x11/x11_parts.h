@@ -1,0 +1,39 @@
+#pragma once
+// The X11 backend's pieces, each in its own file.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/screen_grabber.h"
+#include "platform/work_area.h"
+
+namespace platform {
+class IGlobalHotkeys;
+class IOverlayWindow;
+class IPopupHostListener;
+class IPopupWindowHost;
+}  // namespace platform
+
+namespace platform::x11 {
+
+// The primary output's area in root-window coordinates (RandR); the whole
+// root window when the server names no primary output. Empty without X.
+ScreenRect PrimaryScreenRect();
+// The outer frame of _NET_ACTIVE_WINDOW in root coordinates: the client
+// window with its border and the decorations of _NET_FRAME_EXTENTS. Nothing
+// when no window is active (or the named window is gone).
+std::optional<ScreenRect> ActiveWindowFrame();
+// _NET_WORKAREA of the current desktop (_NET_CURRENT_DESKTOP) when the window
+// manager publishes it, else the primary screen's available geometry.
+WorkArea GetWorkArea();
+// MIT-SHM when the server offers it on this connection, plain GetImage
+// otherwise. Nothing without an X connection.
+std::unique_ptr<IScreenGrabber> CreateScreenGrabber();
+std::unique_ptr<IOverlayWindow> CreateOverlayWindow();
+std::unique_ptr<IPopupWindowHost> CreatePopupWindowHost(const std::string& title, int32_t width, int32_t height,
+                                                        IPopupHostListener* listener);
+// Print Screen grabbed on the root window with every lock-key variant.
+std::unique_ptr<IGlobalHotkeys> CreateGlobalHotkeys();
+
+}  // namespace platform::x11
