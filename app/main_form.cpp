@@ -67,7 +67,10 @@ void TFMain::FormCreate(const std::vector<std::string>& args) {
     app::ResDir = paths.ResDir;
     std::error_code ec;
     std::filesystem::create_directories(paths.AppDir, ec);
-    std::filesystem::create_directory(paths.ScrShotDir, ec);  // one level; the result does not matter here
+    // One level beside the program; under the user's pictures folder, which
+    // a fresh account may not have yet, the whole path. The result does not
+    // matter here.
+    std::filesystem::create_directories(paths.ScrShotDir, ec);
     capture::ScrShotDir = paths.ScrShotDir;
 
     Settings = std::make_unique<TSettings>(paths.IniPath);

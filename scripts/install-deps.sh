@@ -9,7 +9,8 @@ build_pkgs=(build-essential cmake ninja-build pkgconf ccache
   libcurl4-openssl-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev)
 run_pkgs=(fonts-liberation2 fonts-dejavu-core xdg-utils)
-test_pkgs=(xvfb trayer xcompmgr openbox x11-utils x11-xserver-utils xdotool tinyproxy scrot maim xclip)
+test_pkgs=(xvfb trayer xcompmgr openbox x11-utils x11-xserver-utils xdotool tinyproxy scrot maim xclip
+  dpkg-dev lintian desktop-file-utils appstream systemd man-db iproute2)
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}")
 if [[ "${1:-}" == "--test" ]]; then want+=("${test_pkgs[@]}"); fi

@@ -6,11 +6,15 @@
 // Regenerate after changing a drawing:
 //   cmake --build <build> --target vornika-draw-art
 //   <build>/resources/art/vornika-draw-art resources/png [mock-up folder]
+//   <build>/resources/art/vornika-draw-art --icons packaging/icons
 // The optional second folder receives mock-ups of the three windows with their
 // texts in place, for a quick look at the skin without starting the program.
+// --icons draws the application icon of the desktop menu (the tray icon's
+// mark at the icon theme's sizes, and as SVG) into the packaging files.
 // Everything is drawn from code (no fonts beyond DejaVu Sans, no bitmaps), so
 // the output only depends on this file and Qt's rasteriser.
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -20,8 +24,10 @@
 #include <QRadialGradient>
 #include <QtMath>
 
+#include <array>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -250,63 +256,182 @@ void DrawChrome() {
 // ------------------------------------------------------------------- logo mark
 
 // The Vornika mark: a blue squircle with viewfinder corners and a bold "V".
+// Its shapes in one place, for the painter and for the SVG icon alike.
+struct MarkShapes {
+    explicit MarkShapes(const QRectF& box)
+        : box(box),
+          s(box.width()),
+          radius(s * 0.24),
+          shadowDrop(s * 0.035),
+          frame(box.adjusted(s * 0.2, s * 0.2, -s * 0.2, -s * 0.2)),
+          arm(s * 0.14),
+          cornerPen(qMax(1.2, s * 0.05)),
+          vPen(qMax(1.6, s * 0.095)),
+          lightCentre(box.topLeft() + QPointF(s * 0.2, s * 0.1)),
+          lightRadius(s * 0.9) {
+        const QPointF c = box.center();
+        vPoints[0] = c + QPointF(-s * 0.17, -s * 0.14);
+        vPoints[1] = c + QPointF(0, s * 0.16);
+        vPoints[2] = c + QPointF(s * 0.17, -s * 0.14);
+        const qreal d = s * 0.1;
+        dot = QRectF(frame.right() - d * 0.2 - d, frame.top() + d * 0.2, d, d);
+        const QPointF at[4] = {frame.topLeft(), frame.topRight(), frame.bottomRight(), frame.bottomLeft()};
+        const int sx[4] = {1, -1, -1, 1};
+        const int sy[4] = {1, 1, -1, -1};
+        for (int i = 0; i < 4; ++i)
+            corners[i] = {at[i] + QPointF(0, sy[i] * arm), at[i], at[i] + QPointF(sx[i] * arm, 0)};
+    }
+
+    QRectF box;
+    qreal s, radius, shadowDrop;
+    QRectF frame;
+    qreal arm, cornerPen, vPen;
+    QPointF lightCentre;
+    qreal lightRadius;
+    std::array<std::array<QPointF, 3>, 4> corners;  // each corner: arm end, corner, arm end
+    std::array<QPointF, 3> vPoints;
+    QRectF dot;
+};
+
+// The body gradient, top-left to bottom-right.
+const std::array<std::pair<qreal, QColor>, 3> kMarkStops = {
+    {{0.0, QColor(0x6A, 0xB0, 0xFF)}, {0.55, kBlue}, {1.0, kBlueDeep}}};
+const QColor kMarkShadow(16, 40, 90, 55);
+const QColor kMarkLight(255, 255, 255, 60);
+const QColor kMarkCorners(255, 255, 255, 230);
+
 void PaintMark(QPainter& p, const QRectF& box) {
-    const qreal s = box.width();
-    const qreal radius = s * 0.24;
+    const MarkShapes m(box);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(16, 40, 90, 55));
-    p.drawPath(Rounded(box.translated(0, s * 0.035), radius));
+    p.setBrush(kMarkShadow);
+    p.drawPath(Rounded(box.translated(0, m.shadowDrop), m.radius));
 
     QLinearGradient g(box.topLeft(), box.bottomRight());
-    g.setColorAt(0.0, QColor(0x6A, 0xB0, 0xFF));
-    g.setColorAt(0.55, kBlue);
-    g.setColorAt(1.0, kBlueDeep);
+    for (const auto& [at, colour] : kMarkStops) g.setColorAt(at, colour);
     p.setBrush(g);
-    p.drawPath(Rounded(box, radius));
+    p.drawPath(Rounded(box, m.radius));
 
     // Gentle light from the top-left corner.
-    QRadialGradient light(box.topLeft() + QPointF(s * 0.2, s * 0.1), s * 0.9);
-    light.setColorAt(0.0, QColor(255, 255, 255, 60));
+    QRadialGradient light(m.lightCentre, m.lightRadius);
+    light.setColorAt(0.0, kMarkLight);
     light.setColorAt(1.0, QColor(255, 255, 255, 0));
     p.setBrush(light);
-    p.drawPath(Rounded(box, radius));
+    p.drawPath(Rounded(box, m.radius));
 
     // Viewfinder corners.
-    const qreal in = s * 0.2;
-    const qreal arm = s * 0.14;
-    const QRectF f = box.adjusted(in, in, -in, -in);
-    p.setPen(RoundPen(QColor(255, 255, 255, 230), qMax(1.2, s * 0.05)));
+    p.setPen(RoundPen(kMarkCorners, m.cornerPen));
     p.setBrush(Qt::NoBrush);
-    const QPointF corners[4] = {f.topLeft(), f.topRight(), f.bottomRight(), f.bottomLeft()};
-    const int sx[4] = {1, -1, -1, 1};
-    const int sy[4] = {1, 1, -1, -1};
-    for (int i = 0; i < 4; ++i) {
+    for (const auto& corner : m.corners) {
         QPainterPath c;
-        c.moveTo(corners[i] + QPointF(0, sy[i] * arm));
-        c.lineTo(corners[i]);
-        c.lineTo(corners[i] + QPointF(sx[i] * arm, 0));
+        c.moveTo(corner[0]);
+        c.lineTo(corner[1]);
+        c.lineTo(corner[2]);
         p.drawPath(c);
     }
 
     // The "V", drawn as two strokes meeting at the bottom.
-    const QPointF c = box.center();
     QPainterPath v;
-    v.moveTo(c + QPointF(-s * 0.17, -s * 0.14));
-    v.lineTo(c + QPointF(0, s * 0.16));
-    v.lineTo(c + QPointF(s * 0.17, -s * 0.14));
-    p.setPen(RoundPen(Qt::white, qMax(1.6, s * 0.095)));
+    v.moveTo(m.vPoints[0]);
+    v.lineTo(m.vPoints[1]);
+    v.lineTo(m.vPoints[2]);
+    p.setPen(RoundPen(Qt::white, m.vPen));
     p.drawPath(v);
 
     // The shutter dot.
     p.setPen(Qt::NoPen);
     p.setBrush(kOrange);
-    const qreal d = s * 0.1;
-    p.drawEllipse(QRectF(f.right() - d * 0.2 - d, f.top() + d * 0.2, d, d));
+    p.drawEllipse(m.dot);
 }
 
 void DrawLogo() {
     Draw("logo", 81, 64, [](QPainter& p) { PaintMark(p, QRectF(12, 2, 57, 57)); });
     Draw("tray_icon", 64, 64, [](QPainter& p) { PaintMark(p, QRectF(2, 1, 60, 60)); });
+}
+
+// ------------------------------------------------------------ application icon
+
+// The mark on a square canvas of the desktop's icon sizes, with a margin for
+// its shadow: the same picture as the tray icon.
+QRectF IconBox(qreal size) {
+    const qreal margin = size / 32;
+    return QRectF(margin, margin * 0.5, size - 2 * margin, size - 2 * margin);
+}
+
+QString SvgNumber(qreal v) { return QString::number(v, 'f', 2); }
+
+QString SvgColour(const QColor& c) {
+    return QString("fill=\"%1\"%2").arg(c.name(QColor::HexRgb).toUpper(),
+        c.alpha() == 255 ? QString() : QString(" fill-opacity=\"%1\"").arg(SvgNumber(c.alphaF())));
+}
+
+QString SvgStroke(const QColor& c, qreal width) {
+    QString text = QString("fill=\"none\" stroke=\"%1\" stroke-width=\"%2\" stroke-linecap=\"round\" "
+                           "stroke-linejoin=\"round\"").arg(c.name(QColor::HexRgb).toUpper(), SvgNumber(width));
+    if (c.alpha() != 255) text += QString(" stroke-opacity=\"%1\"").arg(SvgNumber(c.alphaF()));
+    return text;
+}
+
+QString SvgRoundedRect(const QRectF& r, qreal radius, const QString& paint) {
+    return QString("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" %6/>\n")
+        .arg(SvgNumber(r.x()), SvgNumber(r.y()), SvgNumber(r.width()), SvgNumber(r.height()), SvgNumber(radius), paint);
+}
+
+QString SvgPolyline(const QPointF* points, int count, const QString& paint) {
+    QString list;
+    for (int i = 0; i < count; ++i) list += QString("%1%2,%3").arg(i ? " " : "", SvgNumber(points[i].x()), SvgNumber(points[i].y()));
+    return QString("  <polyline points=\"%1\" %2/>\n").arg(list, paint);
+}
+
+// The mark as an SVG document of `size` units, shape for shape as PaintMark draws it.
+QString MarkSvg(int size) {
+    const QRectF box = IconBox(size);
+    const MarkShapes m(box);
+    QString stops;
+    for (const auto& [at, colour] : kMarkStops)
+        stops += QString("      <stop offset=\"%1\" stop-color=\"%2\"/>\n").arg(SvgNumber(at), colour.name().toUpper());
+    QString svg = QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" viewBox=\"0 0 %1 %1\">\n"
+                          "  <defs>\n"
+                          "    <linearGradient id=\"body\" gradientUnits=\"userSpaceOnUse\" x1=\"%2\" y1=\"%3\" x2=\"%4\" y2=\"%5\">\n"
+                          "%6"
+                          "    </linearGradient>\n"
+                          "    <radialGradient id=\"light\" gradientUnits=\"userSpaceOnUse\" cx=\"%7\" cy=\"%8\" r=\"%9\">\n")
+                      .arg(QString::number(size), SvgNumber(box.left()), SvgNumber(box.top()), SvgNumber(box.right()),
+                           SvgNumber(box.bottom()), stops, SvgNumber(m.lightCentre.x()), SvgNumber(m.lightCentre.y()),
+                           SvgNumber(m.lightRadius));
+    svg += QString("      <stop offset=\"0\" stop-color=\"#FFFFFF\" stop-opacity=\"%1\"/>\n"
+                   "      <stop offset=\"1\" stop-color=\"#FFFFFF\" stop-opacity=\"0\"/>\n"
+                   "    </radialGradient>\n"
+                   "  </defs>\n").arg(SvgNumber(kMarkLight.alphaF()));
+    svg += SvgRoundedRect(box.translated(0, m.shadowDrop), m.radius, SvgColour(kMarkShadow));
+    svg += SvgRoundedRect(box, m.radius, "fill=\"url(#body)\"");
+    svg += SvgRoundedRect(box, m.radius, "fill=\"url(#light)\"");
+    for (const auto& corner : m.corners) svg += SvgPolyline(corner.data(), 3, SvgStroke(kMarkCorners, m.cornerPen));
+    svg += SvgPolyline(m.vPoints.data(), 3, SvgStroke(Qt::white, m.vPen));
+    svg += QString("  <circle cx=\"%1\" cy=\"%2\" r=\"%3\" %4/>\n")
+               .arg(SvgNumber(m.dot.center().x()), SvgNumber(m.dot.center().y()), SvgNumber(m.dot.width() / 2),
+                    SvgColour(kOrange));
+    svg += "</svg>\n";
+    return svg;
+}
+
+// The application icon for the desktop's icon theme: vornika-<size>.png at
+// each size the theme asks for, and vornika.svg.
+void DrawAppIcons(const QString& dir) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QImage img = Canvas(size, size);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            PaintMark(p, IconBox(size));
+        }
+        Save(img, QString("vornika-%1").arg(size), dir);
+    }
+    QFile svg(dir + "/vornika.svg");
+    if (!svg.open(QIODevice::WriteOnly | QIODevice::Truncate) || svg.write(MarkSvg(256).toUtf8()) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(svg.fileName()));
+        ++Failures;
+    }
 }
 
 // ------------------------------------------------------------- share and list
@@ -594,9 +719,15 @@ int main(int argc, char** argv) {
     // Fonts and painting only: no display needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <png folder> [mock-up folder]\n", argv[0]);
+    if (argc < 2 || (QString(argv[1]) == "--icons" && argc != 3)) {
+        std::fprintf(stderr, "usage: %s <png folder> [mock-up folder]\n       %s --icons <folder>\n", argv[0], argv[0]);
         return 2;
+    }
+    if (QString(argv[1]) == "--icons") {
+        const QString dir = QString::fromLocal8Bit(argv[2]);
+        QDir().mkpath(dir);
+        DrawAppIcons(dir);
+        return Failures == 0 ? 0 : 1;
     }
     OutDir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(OutDir);
