@@ -1,20 +1,29 @@
-// Program entry: one copy per user, then the controller and the event loop.
+// Program entry: the command line first (help, version and bad usage need no
+// display), then one copy per user with the controller and the event loop.
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/main_form.h"
 #include "platform/application.h"
 #include "platform/backend.h"
 #include "platform/single_instance.h"
 #include "platform/ui_thread.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunTray(int argc, char** argv, const std::vector<std::string>& args) {
+    // Checked before the application object, which would abort without a
+    // display, and before the lock, which belongs to a copy that can run.
+    if (const std::string problem = platform::Backend().DisplayProblem(); !problem.empty()) {
+        std::fprintf(stderr, "vornika: %s\n", problem.c_str());
+        return app::kExitCancelled;
+    }
     auto instance = platform::CreateSingleInstance("VRmqvRWxToK8URPlOxBh");
     // A second copy asks the first to show its last window and ends quietly.
-    if (!instance->Acquire()) return 0;
-
+    if (!instance->Acquire()) return app::kExitDone;
     platform::Application application(argc, argv);
-    std::vector<std::string> args(argv + 1, argv + argc);
 
     int exitCode = 0;
     {
@@ -31,4 +40,29 @@ int main(int argc, char** argv) {
         instance->OnRestoreRequest = nullptr;
     }
     return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const app::TCommandLine command = app::ParseCommandLine(args);
+    switch (command.Command) {
+        case app::TCommand::Help:
+            std::fputs(app::HelpText().c_str(), stdout);
+            return app::kExitDone;
+        case app::TCommand::Version:
+            std::fputs(app::VersionText(platform::BuiltBackends(), platform::Backend().Name()).c_str(), stdout);
+            return app::kExitDone;
+        case app::TCommand::BadUsage:
+            std::fprintf(stderr, "vornika: %s\n%s", command.Error.c_str(), app::UsageText().c_str());
+            return app::kExitUsage;
+        case app::TCommand::Capture:
+        case app::TCommand::Upload:
+            std::fputs("vornika: this command is not available yet\n", stderr);
+            return app::kExitUsage;
+        case app::TCommand::Tray:
+            break;
+    }
+    return RunTray(argc, argv, args);
 }

@@ -27,6 +27,10 @@ public:
     virtual ~IBackend() = default;
     // "x11", "wayland", "win32": the name users and --version see.
     virtual std::string Name() const = 0;
+    // Empty when this backend can reach its display; otherwise one line for
+    // the user saying why not. Asked before the application object exists,
+    // so that a start without a display ends with a message, not an abort.
+    virtual std::string DisplayProblem() = 0;
 
     // Screens and the pointer.
     virtual ScreenRect PrimaryScreenRect() = 0;

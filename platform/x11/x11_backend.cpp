@@ -15,6 +15,7 @@ namespace {
 class X11Backend final : public IBackend {
 public:
     std::string Name() const override { return "x11"; }
+    std::string DisplayProblem() override { return x11::DisplayProblem(); }
 
     ScreenRect PrimaryScreenRect() override { return x11::PrimaryScreenRect(); }
     std::optional<ScreenRect> ActiveWindowFrame() override { return x11::ActiveWindowFrame(); }

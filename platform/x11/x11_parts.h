@@ -17,6 +17,9 @@ class IPopupWindowHost;
 
 namespace platform::x11 {
 
+// Empty when the X server of DISPLAY accepts a connection; else why not.
+std::string DisplayProblem();
+
 // The primary output's area in root-window coordinates (RandR); the whole
 // root window when the server names no primary output. Empty without X.
 ScreenRect PrimaryScreenRect();

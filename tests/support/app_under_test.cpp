@@ -58,6 +58,18 @@ void AppUnderTest::Start(const std::vector<std::string>& args) { FProcess = Proc
 
 Process AppUnderTest::StartAnother(const std::vector<std::string>& args) const { return Process(Options(args)); }
 
+AppUnderTest::Command AppUnderTest::StartCommand(const std::vector<std::string>& args,
+                                                const std::map<std::string, std::string>& env) const {
+    Process::Options o = Options(args);
+    const std::string base = FHome + "/command-" + std::to_string(++FCommands);
+    o.stdoutFile = base + ".out";
+    o.stderrFile = base + ".err";
+    for (const auto& [k, v] : env) o.env[k] = v;
+    Command c{Process(), o.stdoutFile, o.stderrFile};
+    c.process = Process(o);
+    return c;
+}
+
 std::optional<int> AppUnderTest::Stop(std::chrono::milliseconds limit) {
     FProcess.Signal(SIGTERM);
     return FProcess.Wait(limit);

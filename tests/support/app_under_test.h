@@ -33,6 +33,16 @@ public:
     void Start(const std::vector<std::string>& args = {});
     // Starts another copy with the same folders (for single-instance tests).
     Process StartAnother(const std::vector<std::string>& args = {}) const;
+    // A command of the program (capture, upload, ...) with the same folders and
+    // its own stdout and stderr files.
+    struct Command {
+        Process process;
+        std::string stdoutFile, stderrFile;
+        std::string Out() const { return ReadFile(stdoutFile); }
+        std::string Err() const { return ReadFile(stderrFile); }
+    };
+    Command StartCommand(const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env = {}) const;
     Process& process() { return FProcess; }
     bool running() { return FProcess.running(); }
     // Sends SIGTERM and waits for the exit status.
@@ -49,6 +59,7 @@ private:
     std::string FDir;
     std::string FHome;
     Process FProcess;
+    mutable int FCommands = 0;
 };
 
 // build/vornika as built by CMake.

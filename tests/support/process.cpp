@@ -21,6 +21,7 @@ Process::Process(const Options& options) {
         const char* eq = std::strchr(*e, '=');
         if (eq) env[std::string(*e, static_cast<std::size_t>(eq - *e))] = eq + 1;
     }
+    for (const std::string& k : options.unsetEnv) env.erase(k);
     for (const auto& [k, v] : options.env) env[k] = v;
     std::vector<std::string> envStrings;
     for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);

@@ -1,0 +1,111 @@
+// Starts that end before any window: help, version and bad usage work
+// without a display, and a start that cannot reach one says so in one line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/app_under_test.h"
+#include "tests/support/process.h"
+
+using namespace std::chrono_literals;
+using testsupport::Process;
+
+namespace {
+
+struct Outcome {
+    std::optional<int> status;
+    std::string out, err;
+};
+
+// The built program with the given DISPLAY (unset when empty) and no Wayland.
+Outcome RunWithDisplay(const std::vector<std::string>& args, const std::string& display) {
+    const std::string dir = testsupport::MakeTempDir("vornika-cli-start");
+    Process::Options o;
+    o.argv = {testsupport::BuiltProgram()};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.unsetEnv = {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DISPLAY"};
+    if (!display.empty()) o.env["DISPLAY"] = display;
+    o.env["HOME"] = dir;
+    o.env["XDG_CONFIG_HOME"] = dir;
+    o.stdoutFile = dir + "/out";
+    o.stderrFile = dir + "/err";
+    Process p(o);
+    Outcome r{p.Wait(20s), testsupport::ReadFile(o.stdoutFile), testsupport::ReadFile(o.stderrFile)};
+    std::filesystem::remove_all(dir);
+    return r;
+}
+
+int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+class CliStart : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(testsupport::BuiltProgram())) << "build the vornika target first";
+    }
+};
+
+TEST_F(CliStart, HelpAndVersionNeedNoDisplay) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* starts;
+    };
+    const Case cases[] = {
+        {{"--help"}, "Usage: vornika"},
+        {{"capture", "region", "--help"}, "Usage: vornika"},
+        {{"--version"}, "Vornika 1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Outcome r = RunWithDisplay(c.args, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind(c.starts, 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "") << "nothing from the toolkit";
+    }
+    const Outcome version = RunWithDisplay({"--version"}, "");
+    EXPECT_NE(version.out.find("\nbackends: x11"), std::string::npos) << version.out;
+    EXPECT_NE(version.out.find("\nthis session: x11\n"), std::string::npos) << version.out;
+}
+
+TEST_F(CliStart, WithoutADisplayTheTrayProgramSaysSoInOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string display;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "", "DISPLAY"},
+        {{"/hide"}, "", "DISPLAY"},
+        // A display nobody serves.
+        {{"/hide"}, ":4093", "cannot open the display \":4093\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args) + " DISPLAY=" + c.display);
+        const Outcome r = RunWithDisplay(c.args, c.display);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("vornika: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(CliStart, BadUsageEndsWithStatusTwoAndTheUsage) {
+    const std::vector<std::string> cases[] = {
+        {"--frobnicate"},
+        {"capture", "everything"},
+        {"capture", "screen", "--delay", "later"},
+        {"upload"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const Outcome r = RunWithDisplay(args, "");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("vornika: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("\nUsage: vornika"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace
