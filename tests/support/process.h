@@ -17,10 +17,10 @@ public:
     struct Options {
         std::vector<std::string> argv;
         std::map<std::string, std::string> env;  // added to (or replacing in) the test's environment
-        std::vector<std::string> unsetEnv;       // taken out of it (before env is applied)
         std::string workDir;
         std::string stdoutFile;  // empty: /dev/null
         std::string stderrFile;  // empty: /dev/null
+        std::vector<std::string> unsetEnv = {};  // taken out of the test's environment (before env is applied)
     };
 
     Process() = default;
