@@ -13,6 +13,7 @@
 #include "app/tray_menu.h"
 #include "capture/capture_state.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "platform/desktop.h"
 #include "platform/hotkeys.h"
 #include "platform/one_shot_timer.h"
@@ -180,7 +181,7 @@ void TFMain::N5Click() {
     }
     int result = 2;
     try {
-        result = Settings->ShowSettings("Настройки (ver. 1.0)", 560, 320);
+        result = Settings->ShowSettings("Настройки (ver. " VORNIKA_VERSION ")", 560, 320);
     } catch (...) {
         // The window that was visible comes back below whatever happened.
     }

@@ -25,7 +25,8 @@ const char* const PageProxy = "Прокси";
 const char* const ListVertical = "По верхнему краю\r\nПо центру\r\nПо нижнему краю";
 const char* const ListHorizontal = "По левому краю\r\nПо центру\r\nПо правому краю";
 const char* const ListResize = "По большей стороне\r\nПо горизонтали\r\nПо вертикали";
-// The third line's "c" is a Latin letter, as the list has always been stored.
+// The third line's "c" is a Latin letter, not its Cyrillic look-alike: the
+// captions are the program's exact texts, found by whoever looks for them.
 const char* const ListPreview = "Написать размер изображения\r\nНадпись на превью\r\nУбрать надпись c превью";
 
 // One setting: where the dialog shows it, where the INI keeps it and its

@@ -1,8 +1,9 @@
 #include "app/tray_menu.h"
 
 const std::vector<TTrayMenuEntry>& TrayMenuEntries() {
-    // The first letter of N1's caption is the Latin capital C, as it has
-    // always been stored.
+    // The first letter of N1's caption is the Latin capital C, not its
+    // Cyrillic look-alike: captions are the program's exact texts, and
+    // whoever finds the entry by its text needs these very bytes.
     static const std::vector<TTrayMenuEntry> entries = {
         {"N1", "Cкриншот области", "select2", TTrayCommand::RegionShot},
         {"N4", "Скриншот всего экрана", "fscreen2", TTrayCommand::ScreenShot},

@@ -1,6 +1,8 @@
 // Item layouts of the three application windows.
 #include "app/window_items.h"
 
+#include "common/version.h"
+
 namespace app {
 namespace {
 
@@ -183,7 +185,7 @@ const char* WindowName(TAppWindowKind kind) {
     return "WndMain";
 }
 
-bool HasUpdateNotice(const std::string& servAppVer) { return !servAppVer.empty() && servAppVer != "1.0"; }
+bool HasUpdateNotice(const std::string& servAppVer) { return !servAppVer.empty() && servAppVer != kAppVersion; }
 
 bool IsPngExt(const std::string& picExt) { return picExt == "png"; }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/text.h"
+#include "common/version.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ std::string HostUsage() {
            "  --domain HOST     host[:port] used in the returned addresses\n"
            "                    (default: the request's Host without the upload server label)\n"
            "  --usn NAME        upload server label handed out (default up1)\n"
-           "  --appver VER      program version announced (default 1.0)\n"
+           "  --appver VER      program version announced (default " VORNIKA_VERSION ")\n"
            "  --max-body SIZE   largest request body, e.g. 32M (default 32M)\n"
            "  --max-fetch SIZE  largest picture fetched from an address (default 32M)\n"
            "  --fetch-timeout S seconds allowed for fetching an address (default 20)\n"

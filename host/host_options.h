@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
+
 struct THostOptions {
     int Port = 8642;                  // 0 picks a free port
     std::string Bind = "127.0.0.1";   // listen address
     std::filesystem::path DataDir;    // pictures and index
     std::string Domain;               // empty: taken from each request's Host header
     std::string Usn = "up1";          // upload server label handed out by /uploadparams/
-    std::string AppVer = "1.0";       // newest program version announced
+    std::string AppVer = kAppVersion; // newest program version announced
     std::size_t MaxBody = 32u << 20;  // largest request body, bytes
     std::size_t MaxFetch = 32u << 20; // largest picture fetched from an address, bytes
     int FetchTimeout = 20;            // seconds for fetching a picture address

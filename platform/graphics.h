@@ -93,7 +93,7 @@ std::vector<GRect> AlphaRuns(const Bitmap& picture, int dx, int dy);
 
 // A font by family name. A family that is not installed falls back to
 // DefaultFontFamily(), so text is always drawn.
-struct FontSpec {
+struct TextFont {
     std::string Family;
     float SizePx = 11;
     int32_t Style = 0;
@@ -147,10 +147,10 @@ public:
     void FillPath(uint32_t argb, const GraphicsPath& path);
     void DrawPath(uint32_t argb, const GraphicsPath& path);
     // Bounding box of the text laid out from (0, 0); line breaks honoured.
-    GSizeF MeasureString(const std::string& text, const FontSpec& font) const;
+    GSizeF MeasureString(const std::string& text, const TextFont& font) const;
     // Text in the box with the alignments; a box width or height of 0 means no
     // limit in that direction. Line breaks (CR LF, LF, CR) start new lines.
-    void DrawString(const std::string& text, const FontSpec& font, uint32_t argb, GRectF box,
+    void DrawString(const std::string& text, const TextFont& font, uint32_t argb, GRectF box,
                     StringAlignment hAlign, StringAlignment vAlign);
 
 private:
@@ -159,6 +159,6 @@ private:
 };
 
 // Measures without a target picture.
-GSizeF MeasureString(const std::string& text, const FontSpec& font);
+GSizeF MeasureString(const std::string& text, const TextFont& font);
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 #include "popup/popup_wnd.h"
 
 using platform::Bitmap;
-using platform::FontSpec;
+using platform::TextFont;
 using platform::Graphics;
 
 namespace {
@@ -99,7 +99,7 @@ public:
     static void DrawCaption(TPopupWnd& w, TPopupWndItem& it) {
         const bool textItem = it.ItemType == TItemType::itText || it.ItemType == TItemType::itTextRadio;
         if (textItem) RestoreItemBackground(w, it);
-        const FontSpec font{it.Font.Font, static_cast<float>(it.Font.Size), it.Font.Style};
+        const TextFont font{it.Font.Font, static_cast<float>(it.Font.Size), it.Font.Style};
         uint32_t color = it.Font.Color;
         if (it.LinkText && it.Down())
             color = it.Font.ColorDown;
@@ -161,7 +161,7 @@ public:
                 for (TListTool& seg : row.Tools) {
                     seg.Rect = {};
                     if (seg.ItemType == TListBoxItemType::lbitText || seg.ItemType == TListBoxItemType::lbitLinkText) {
-                        const FontSpec font{sans, size, seg.Style};
+                        const TextFont font{sans, size, seg.Style};
                         const std::string text = ReplaceFirstNum(seg.Str, r + 1);
                         const platform::GSizeF m = platform::MeasureString(text, font);
                         const float x = seg.Right == -1 ? static_cast<float>(seg.Left + 1)

@@ -109,8 +109,8 @@ struct TListTools {
 //
 // Outside text (a file name, an address) can hold "|", "<", ">" or line
 // breaks that would be read as markup. Pass it through ListMarkupLiteral
-// before putting it into a row: the result is shown exactly as the original
-// text, never read as a separator, tag or new row. The encoding uses the
+// before putting it into a row: the result is shown exactly as the text
+// passed in, never read as a separator, tag or new row. The encoding uses the
 // control byte 0x01, which plain markup never contains.
 std::string ListMarkupLiteral(std::string_view text);
 // The text a segment shows for markup text (undoes ListMarkupLiteral).

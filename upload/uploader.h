@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "common/events.h"
+#include "common/version.h"
 #include "platform/http/http_client.h"
 #include "upload/upload_params.h"
 
@@ -42,7 +43,7 @@ using TUiHandOff = std::function<bool(const std::function<void()>& fn)>;
 // The sender of every upload event is the worker's HTTP client.
 inline bool IsUploadSender(TObject* Sender) { return dynamic_cast<platform::THttpClient*>(Sender) != nullptr; }
 
-inline constexpr const char* kUploadUserAgent = "Vornika (ver. 1.0)";
+inline constexpr const char* kUploadUserAgent = "Vornika (ver. " VORNIKA_VERSION ")";
 
 class TUploader {
 public:

@@ -19,8 +19,9 @@ struct Contributions {
     std::vector<double> weight; // normalised weight of each tap
 };
 
-// Source positions outside the picture are mirrored at its edges, as the
-// original scheme does, then clamped for very small pictures.
+// Source positions outside the picture are mirrored at its edges, so an edge
+// pixel is averaged with its inner neighbours rather than with a border
+// colour; then clamped for very small pictures.
 int MirrorIndex(int j, int length) {
     if (j < 0) j = -j;
     if (j >= length) j = 2 * length - 1 - j;

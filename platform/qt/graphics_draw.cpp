@@ -27,7 +27,7 @@ QString ToQText(const std::string& text) {
     return s;
 }
 
-QFont MakeQFont(const FontSpec& font) {
+QFont MakeQFont(const TextFont& font) {
     std::string family = font.Family;
     if (family.empty() || !FontFamilyInstalled(family)) family = DefaultFontFamily();
     QFont f(QString::fromStdString(family));
@@ -46,7 +46,7 @@ struct CachedFont {
     QFontMetricsF metrics;
 };
 
-const CachedFont& FontFor(const FontSpec& font) {
+const CachedFont& FontFor(const TextFont& font) {
     static std::map<std::tuple<std::string, int, int32_t>, std::unique_ptr<CachedFont>> cache;
     const auto key = std::make_tuple(font.Family, static_cast<int>(std::lround(font.SizePx)), font.Style);
     auto it = cache.find(key);
@@ -105,7 +105,7 @@ bool FontFamilyInstalled(const std::string& family) {
     return it->second;
 }
 
-GSizeF MeasureString(const std::string& text, const FontSpec& font) {
+GSizeF MeasureString(const std::string& text, const TextFont& font) {
     if (text.empty()) return {};
     QSizeF size = FontFor(font).metrics.size(0, ToQText(text));
     return {static_cast<float>(size.width()), static_cast<float>(size.height())};
@@ -224,11 +224,11 @@ void Graphics::DrawPath(uint32_t argb, const GraphicsPath& path) {
     p.drawPath(path.impl()->path);
 }
 
-GSizeF Graphics::MeasureString(const std::string& text, const FontSpec& font) const {
+GSizeF Graphics::MeasureString(const std::string& text, const TextFont& font) const {
     return platform::MeasureString(text, font);
 }
 
-void Graphics::DrawString(const std::string& text, const FontSpec& font, uint32_t argb, GRectF box,
+void Graphics::DrawString(const std::string& text, const TextFont& font, uint32_t argb, GRectF box,
                           StringAlignment hAlign, StringAlignment vAlign) {
     if (!d->painter.isActive() || text.empty()) return;
     QPainter& p = d->painter;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/version.h"
 #include "common/image.h"
 #include "platform/codecs/png_codec.h"
 #include "tests/support/app_under_test.h"
@@ -172,7 +173,7 @@ TEST_F(AppWindowsLookTest, MainWindowShowsDropHintOrUpdateNotice) {
         const char* servAppVer;
         bool notice;
     };
-    const Case cases[] = {{"no version", nullptr, false}, {"same version", "1.0", false}, {"newer", "1.1", true}};
+    const Case cases[] = {{"no version", nullptr, false}, {"same version", kAppVersion, false}, {"newer", "99.1", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppUnderTest app(x);

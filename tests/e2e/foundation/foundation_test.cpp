@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/version.h"
 #include "tests/support/app_under_test.h"
 #include "tests/support/x_session.h"
 
@@ -16,6 +17,8 @@ using testsupport::Process;
 using testsupport::WaitUntil;
 using testsupport::XSession;
 namespace fs = std::filesystem;
+
+const std::string kSettingsCaption = "Настройки (ver. " VORNIKA_VERSION ")";
 
 namespace {
 
@@ -309,13 +312,13 @@ TEST_F(FoundationTest, SettingsFromTheTrayMenuHidesTheWindowAndEscapeBringsItBac
     x.Tap("Up");
     x.Tap("Up");  // "Настройки"
     x.Tap("Return");
-    ASSERT_TRUE(x.WaitForWindow("Настройки (ver. 1.0)", true)) << app.StderrText();
+    ASSERT_TRUE(x.WaitForWindow(kSettingsCaption, true)) << app.StderrText();
     EXPECT_TRUE(x.WaitForWindow("WndMain", false)) << "the visible window steps aside for the dialog";
-    const testsupport::Rect dialog = x.Geometry(*x.FindWindow("Настройки (ver. 1.0)"));
+    const testsupport::Rect dialog = x.Geometry(*x.FindWindow(kSettingsCaption));
     EXPECT_EQ(dialog.width, 560);
     x.MovePointer(dialog.x + dialog.width / 2, dialog.y + dialog.height / 2);
     x.Tap("Escape");
-    ASSERT_TRUE(x.WaitForWindow("Настройки (ver. 1.0)", false));
+    ASSERT_TRUE(x.WaitForWindow(kSettingsCaption, false));
     EXPECT_TRUE(x.WaitForWindow("WndMain", true)) << "the window comes back after the dialog";
     EXPECT_EQ(app.ReadIni(), kHandWrittenIni);
     EXPECT_EQ(app.Stop(), 0);
@@ -341,8 +344,8 @@ TEST_F(FoundationTest, TurningAutostartOffAndOnInTheDialogRemovesAndRecreatesThe
         x.Tap("Up");
         x.Tap("Up");  // "Настройки"
         x.Tap("Return");
-        ASSERT_TRUE(x.WaitForWindow("Настройки (ver. 1.0)", true));
-        const testsupport::Rect d = x.Geometry(*x.FindWindow("Настройки (ver. 1.0)"));
+        ASSERT_TRUE(x.WaitForWindow(kSettingsCaption, true));
+        const testsupport::Rect d = x.Geometry(*x.FindWindow(kSettingsCaption));
         if (choosePage) {
             x.Click(d.x + kTreeAutomationPage[0], d.y + kTreeAutomationPage[1]);
             std::this_thread::sleep_for(200ms);
@@ -350,7 +353,7 @@ TEST_F(FoundationTest, TurningAutostartOffAndOnInTheDialogRemovesAndRecreatesThe
         x.Click(d.x + kAutoStartCheckBox[0], d.y + kAutoStartCheckBox[1]);
         std::this_thread::sleep_for(100ms);
         x.Click(d.x + kOkButton[0], d.y + kOkButton[1]);
-        ASSERT_TRUE(x.WaitForWindow("Настройки (ver. 1.0)", false));
+        ASSERT_TRUE(x.WaitForWindow(kSettingsCaption, false));
     };
 
     toggleAutostartAndConfirm(true);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "common/version.h"
 #include "settings/dialog/form_settings.h"
 #include "settings/settings.h"
 #include "tests/support/x_session.h"
@@ -21,7 +22,7 @@ class QTreeWidgetItem;
 
 namespace dialogtest {
 
-inline const char* const Caption = "Настройки (ver. 1.0)";
+inline const char* const Caption = "Настройки (ver. " VORNIKA_VERSION ")";
 
 testsupport::XSession& Session();
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/version.h"
 #include "common/file_io.h"
 #include "platform/codecs/jpeg_codec.h"
 #include "platform/codecs/png_codec.h"
@@ -102,7 +103,7 @@ TEST_F(UploadToHost, ScreenshotAsPngAndAsJpegComesBackFromItsAddress) {
         EXPECT_EQ(o.Events.front().Msg, WM_UPLOADPROGRESS);
         EXPECT_EQ(o.Events.back(), (SeenEvent{WM_UPLOADDONE, SinglePicIndex, -1}));
         EXPECT_FALSE(upload::Puid.empty());
-        EXPECT_EQ(upload::ServAppVer, "1.0");
+        EXPECT_EQ(upload::ServAppVer, kAppVersion);  // what the host announces by default
     }
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/version.h"
 #include "capture/capture_state.h"
 #include "app/app_state.h"
 #include "app/main_form.h"
@@ -54,7 +55,7 @@ protected:
 };
 
 TEST_F(ControllerWindows, MainWindowShowsUpdateNoticeOnlyForAnotherVersion) {
-    const std::pair<const char*, bool> cases[] = {{"", false}, {"1.0", false}, {"1.1", true}};
+    const std::pair<std::string, bool> cases[] = {{"", false}, {kAppVersion, false}, {"99.1", true}};
     for (const auto& [ver, notice] : cases) {
         SCOPED_TRACE(ver);
         TFMain& m = Start("");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "app/window_items.h"
 #include "popup/popup_wnd.h"
 
@@ -63,8 +64,9 @@ TEST(WindowSettingsMapping, PngOnlyWhenExactlyLowerCasePng) {
 }
 
 TEST(WindowSettingsMapping, UpdateNoticeOnlyForAnotherReportedVersion) {
-    const std::pair<const char*, bool> cases[] = {
-        {"", false}, {"1.0", false}, {"1.1", true}, {"2.0", true}, {"1.00", true}, {"1.0 ", true}};
+    const std::string ours = kAppVersion;
+    const std::pair<std::string, bool> cases[] = {{"", false},          {ours, false},       {"99.1", true},
+                                                  {ours + "0", true},   {ours + " ", true},  {" " + ours, true}};
     for (const auto& [ver, notice] : cases) EXPECT_EQ(app::HasUpdateNotice(ver), notice) << '"' << ver << '"';
 }
 
@@ -119,10 +121,10 @@ std::vector<ItemRow> Concat(std::vector<ItemRow> a, const std::vector<ItemRow>& 
 
 app::TWindowInputs Inputs() {
     app::TWindowInputs in;
-    in.ResDir = "/opt/vk/Res/";
+    in.ResDir = "/opt/vornika/Res/";
     in.ScrShotWidth = 1920;
     in.ScrShotHeight = 1080;
-    in.ScreenshotPath = "/opt/vk/ScreenShots/!screenshot.png";
+    in.ScreenshotPath = "/opt/vornika/ScreenShots/!screenshot.png";
     return in;
 }
 
@@ -142,7 +144,7 @@ TEST(WindowLayout, MainWindowWithDropHint) {
     EXPECT_EQ(hint.Font.vAlign, StringAlignmentCenter);
     EXPECT_TRUE(hint.AllowMoveWindow);
     const TPopupWndItem& logo = *W.ItemByName("Logo");
-    EXPECT_EQ(logo.NormImagePath, "/opt/vk/Res/logo.png");
+    EXPECT_EQ(logo.NormImagePath, "/opt/vornika/Res/logo.png");
     EXPECT_EQ(logo.NormResName, "logo");
     EXPECT_EQ(logo.Width, 81);
     EXPECT_EQ(logo.Height, 64);
@@ -178,14 +180,14 @@ TEST(WindowLayout, CommonItemsCarrySkinAndButtonLook) {
         SCOPED_TRACE(app::WindowName(kind));
         EXPECT_EQ(W.CloseAction, TCloseAction::caHide);
         const TPopupWndItem& wnd = *W.Items(0);
-        EXPECT_EQ(wnd.NormImagePath, "/opt/vk/Res/wnd_norm.png");
+        EXPECT_EQ(wnd.NormImagePath, "/opt/vornika/Res/wnd_norm.png");
         EXPECT_EQ(wnd.NormResName, "wnd_norm");
         EXPECT_EQ(wnd.Width, 300);
         EXPECT_EQ(wnd.Height, 120);
         for (const char* name : {"Btn1", "Btn2"}) {
             const TPopupWndItem& b = *W.ItemByName(name);
-            EXPECT_EQ(b.NormImagePath, "/opt/vk/Res/btn_norm.png");
-            EXPECT_EQ(b.DownImagePath, "/opt/vk/Res/btn_down.png");
+            EXPECT_EQ(b.NormImagePath, "/opt/vornika/Res/btn_norm.png");
+            EXPECT_EQ(b.DownImagePath, "/opt/vornika/Res/btn_down.png");
             EXPECT_EQ(b.NormResName, "btn_norm");
             EXPECT_EQ(b.DownResName, "btn_down");
             EXPECT_EQ(b.Font.Color, 0x00FFFFFFu);
@@ -239,7 +241,7 @@ TEST(WindowLayout, OnePicWindow) {
                              {"Btn_s_f", itBtn, 9, 68, "", false},
                          }));
     const TPopupWndItem& img = *W.ItemByName("Img1");
-    EXPECT_EQ(img.NormImagePath, "/opt/vk/ScreenShots/!screenshot.png");
+    EXPECT_EQ(img.NormImagePath, "/opt/vornika/ScreenShots/!screenshot.png");
     EXPECT_TRUE(img.NormResName.empty());
     EXPECT_TRUE(img.MakeImgFrame);
     EXPECT_EQ(img.Width, 65);

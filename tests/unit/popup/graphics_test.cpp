@@ -27,7 +27,7 @@ TEST(GraphicsTest, MissingFamilyFallsBackToAnInstalledSansAndStillMeasures) {
 }
 
 TEST(GraphicsTest, LineBreaksAddLines) {
-    const platform::FontSpec f{"DejaVu Sans", 11, 0};
+    const platform::TextFont f{"DejaVu Sans", 11, 0};
     const float one = platform::MeasureString("ab", f).Height;
     EXPECT_GT(platform::MeasureString("ab\r\ncd", f).Height, 1.5f * one);
     EXPECT_GT(platform::MeasureString("ab\ncd\rxy", f).Height, 2.5f * one);

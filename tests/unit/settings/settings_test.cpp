@@ -21,7 +21,7 @@ protected:
     std::string Path = Dir.File("vornika.ini");
 };
 
-TEST_F(SettingsTest, FreshItemHasTheDocumentedInitialFields) {
+TEST_F(SettingsTest, FreshItemStartsUnsetAndNamedAsAdded) {
     TSettings s(Path);
     EXPECT_EQ(s.TreeViewItemLastSelected, -1);
     TSettingsItem* it = s.AddItem(stEditInteger, "Name", "Tree", "Page", "Group", "Caption");

@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "common/version.h"
 #include "platform/codecs/jpeg_codec.h"
 #include "platform/codecs/png_codec.h"
 #include "common/text.h"
@@ -223,7 +224,7 @@ TEST_P(UploadCookie, CookieLineIsFixedWhenTheWorkerStarts) {
         EXPECT_EQ(r.CountHeader("Cookie"), c.cookie.empty() ? 0 : 1);
         EXPECT_EQ(r.Header("Cookie"), c.cookie);
         EXPECT_FALSE(r.HasHeader("X-Evil"));
-        EXPECT_EQ(r.Header("User-Agent"), "Vornika (ver. 1.0)");
+        EXPECT_EQ(r.Header("User-Agent"), std::string("Vornika (ver. ") + kAppVersion + ")");
         EXPECT_EQ(r.Header("Accept"),
                   "text/html, application/xml;q=0.9, application/xhtml+xml, image/png, image/jpeg, image/gif, "
                   "image/x-xbitmap, */*;q=0.1");
