@@ -17,7 +17,7 @@ void TFMain::BuildWindow(std::unique_ptr<TPopupWnd>& Window, bool ShowIt) {
     }
 
     app::TWindowInputs in;
-    in.ResDir = app::ResDir;
+    in.ResDir = State.ResDir;
     app::TAppWindowKind kind = app::TAppWindowKind::Main;
     if (&Window == &pwOnePic) {
         kind = app::TAppWindowKind::OnePic;
@@ -30,7 +30,7 @@ void TFMain::BuildWindow(std::unique_ptr<TPopupWnd>& Window, bool ShowIt) {
         kind = app::TAppWindowKind::ListPics;
         in.ListLinkKind = Settings->ReadSettingsItemInt("ListPics", "ViewLink", 1);
     } else {
-        in.ServAppVer = upload::ServAppVer;
+        in.ServAppVer = State.Identity.ServAppVer;
     }
 
     auto W = std::make_unique<TPopupWnd>();

@@ -62,13 +62,13 @@ void TFMain::ListPicsItemClick(TPopupWndItem& Item, int32_t wParam, int32_t lPar
         StartNextListUpload();
     } else if (name == "BtnErase") {
         if (!FDesktop.AskYesNo("Очистить список?")) return;
-        app::PicList.clear();
+        State.PicList.clear();
         RefreshListRows();
         UpdateListButtons();
         if (pwMain) ShowPopup(pwMain.get());
     } else if (name == "BtnBrowser") {
         bool first = true;
-        for (const TPicListEntry& e : app::PicList) {
+        for (const TPicListEntry& e : State.PicList) {
             if (!HasLinks(e)) continue;
             if (!first) std::this_thread::sleep_for(kBrowserPagePause);
             first = false;
@@ -77,7 +77,7 @@ void TFMain::ListPicsItemClick(TPopupWndItem& Item, int32_t wParam, int32_t lPar
     } else if (name == "BtnClipboard") {
         const int kind = ListLinkKind();
         std::vector<std::string> links;
-        for (const TPicListEntry& e : app::PicList)
+        for (const TPicListEntry& e : State.PicList)
             if (HasLinks(e))
                 links.push_back(MakeLinkText(kind, e.Item.Url, e.Item.ComUrl, e.Item.PreviewUrl, e.Item.ShortUrl,
                                              FService.BaseAddress()));
@@ -85,16 +85,16 @@ void TFMain::ListPicsItemClick(TPopupWndItem& Item, int32_t wParam, int32_t lPar
         if (!text.empty()) FDesktop.SetClipboardText(text);
     } else if (name == "ListBox1") {
         const int32_t segment = wParam, row = lParam;
-        if (segment == -1 || row == -1 || row < 0 || static_cast<std::size_t>(row) >= app::PicList.size()) return;
+        if (segment == -1 || row == -1 || row < 0 || static_cast<std::size_t>(row) >= State.PicList.size()) return;
         if (segment == app::kListSegmentDelete) {
-            app::PicList.erase(app::PicList.begin() + row);
+            State.PicList.erase(State.PicList.begin() + row);
             RefreshListRows();
             UpdateListButtons();
-            if (app::PicList.empty() && pwMain) ShowPopup(pwMain.get());
+            if (State.PicList.empty() && pwMain) ShowPopup(pwMain.get());
             return;
         }
         if (!IsLinkSegment(Item, row, segment)) return;
-        const TListPicsItem& e = app::PicList[static_cast<std::size_t>(row)].Item;
+        const TListPicsItem& e = State.PicList[static_cast<std::size_t>(row)].Item;
         if (segment == app::kListSegmentOpen) {
             if (!e.ComUrl.empty()) FDesktop.OpenUrl(e.ComUrl);
         } else if (segment == app::kListSegmentCopy) {

@@ -11,7 +11,6 @@
 #include "app/service_config.h"
 #include "app/settings_catalogue.h"
 #include "app/tray_menu.h"
-#include "capture/capture_state.h"
 #include "common/text.h"
 #include "common/version.h"
 #include "platform/desktop.h"
@@ -22,7 +21,6 @@
 #include "popup/popup_wnd.h"
 #include "settings/dialog/settings_dialog.h"
 #include "settings/settings.h"
-#include "upload/upload_module.h"
 #include "upload/uploader.h"
 
 namespace {
@@ -52,34 +50,35 @@ void TFMain::FormCreate(const std::vector<std::string>& args) {
     TrayIcon->OnClick = [this](const platform::KeyModifiers& held) { TrayIconClick(held); };
     InitTrayMenu();
 
-    Uploads = std::make_unique<TUploadManager>(platform::RunOnUiThreadAndWait, platform::CloseUiHandOff);
+    Uploads = std::make_unique<TUploadManager>(State.Identity, platform::RunOnUiThreadAndWait,
+                                               platform::CloseUiHandOff);
     TimerScrShot = platform::CreateOneShotTimer();
     TimerScrShot->OnTimer = [this] { TimerScrShotTimer(); };
 
     MovedForm = false;
     ScrShotWidth = 0;
     ScrShotHeight = 0;
-    app::PicList.clear();
+    State.PicList.clear();
     isUpload = false;
 
     const AppPaths paths = ResolveAppPaths(CurrentExePath());
     FExePath = paths.ExePath;
-    app::AppDir = paths.AppDir;
-    app::ResDir = paths.ResDir;
+    State.AppDir = paths.AppDir;
+    State.ResDir = paths.ResDir;
     std::error_code ec;
     std::filesystem::create_directories(paths.AppDir, ec);
     // One level beside the program; under the user's pictures folder, which
     // a fresh account may not have yet, the whole path. The result does not
     // matter here.
     std::filesystem::create_directories(paths.ScrShotDir, ec);
-    capture::ScrShotDir = paths.ScrShotDir;
+    State.Capture.ScrShotDir = paths.ScrShotDir;
 
     Settings = std::make_unique<TSettings>(paths.IniPath);
     Settings->OnWriteError = [this](const std::string& message) { ReportWriteError(message); };
     Settings->FormFactory = SettingsDialogFactory();
     InitSettings(*Settings, [this] { UpdateAutoStart(); });
-    upload::Puid = Settings->ReadSettingsItemStr("Upload", "puid", "");
-    upload::ServAppVer = Settings->ReadSettingsItemStr("Upload", "ServAppVer", "");
+    State.Identity.Puid = Settings->ReadSettingsItemStr("Upload", "puid", "");
+    State.Identity.ServAppVer = Settings->ReadSettingsItemStr("Upload", "ServAppVer", "");
     FService = ReadServiceConfig(*Settings);
 
     RegisterHotkeys();
@@ -164,7 +163,7 @@ void TFMain::WMHotKey(int id) {
 
 void TFMain::N1Click() { StartScreenshot(0, false); }
 void TFMain::N4Click() { StartScreenshot(ssoEntireScr, false); }
-void TFMain::N7Click() { FDesktop.OpenUrl(FService.BaseAddress() + "/my/" + upload::Puid); }
+void TFMain::N7Click() { FDesktop.OpenUrl(FService.BaseAddress() + "/my/" + State.Identity.Puid); }
 void TFMain::N10Click() { FDesktop.OpenUrl(FService.BaseAddress() + "/screenshot"); }
 
 void TFMain::N3Click() {
@@ -189,7 +188,7 @@ void TFMain::N5Click() {
     if (IsWndShow) ShowPopup(LastWndShow);
 }
 
-std::string TFMain::ScreenshotFile() { return capture::ScrShotPath(); }
+std::string TFMain::ScreenshotFile() const { return State.Capture.ScrShotPath(); }
 
 void TFMain::RestoreLastWindow() {
     if (LastWndShow && !LastWndShow->IsVisible()) ShowPopup(LastWndShow);
@@ -211,7 +210,7 @@ void TFMain::FormClose() {
 
 void TFMain::FormDestroy() {
     FDestroying = true;
-    app::PicList.clear();
+    State.PicList.clear();
     pwMain.reset();
     pwOnePic.reset();
     pwListPics.reset();

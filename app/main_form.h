@@ -18,9 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
+#include "app/service_config.h"
 #include "common/events.h"
 #include "common/screenshot_options.h"
-#include "app/service_config.h"
 
 class TSettings;
 class TPopupWnd;
@@ -81,6 +82,7 @@ public:
     void RestoreLastWindow();
 
     // Fields, in declaration order.
+    app::TAppState State;
     std::unique_ptr<TSettings> Settings;
     int CTRL_SNAPSHOT_ID = 0;
     int ALT_SNAPSHOT_ID = 0;
@@ -113,7 +115,7 @@ public:
     void UpdateAutoStart();
     const ServiceConfig& Service() const { return FService; }
     // The screenshot file every capture writes and the one-picture window shows.
-    static std::string ScreenshotFile();
+    std::string ScreenshotFile() const;
 
     // --- Window commands: the uploaded-pictures list, saving, uploads ---
     // (pic_list_window.cpp, save_picture.cpp, upload_start.cpp)

@@ -63,16 +63,16 @@ void TFMain::OnePicItemClick(TPopupWndItem& Item) {
     } else if (name == "TextViewPreview") {
         Settings->WriteSettingsItem("OnePic", "ViewLink", int32_t{3});
     } else if (name == "Text4-1") {
-        if (!app::OnePicComUrl.empty()) FDesktop.OpenUrl(app::OnePicComUrl);
+        if (!State.OnePicComUrl.empty()) FDesktop.OpenUrl(State.OnePicComUrl);
     } else if (name == "Text4-2") {
         // Without an uploaded picture there is no link to copy; the user's
         // clipboard is left alone.
-        if (app::OnePicUrl.empty()) return;
-        FDesktop.SetClipboardText(MakeLinkText(OnePicLinkKind(*W), app::OnePicUrl, app::OnePicComUrl,
-                                                app::OnePicPreviewUrl, app::OnePicShortUrl, FService.BaseAddress()));
+        if (State.OnePicUrl.empty()) return;
+        FDesktop.SetClipboardText(MakeLinkText(OnePicLinkKind(*W), State.OnePicUrl, State.OnePicComUrl,
+                                                State.OnePicPreviewUrl, State.OnePicShortUrl, FService.BaseAddress()));
     } else {
         TShareNetwork network{};
         if (ShareNetworkByButton(name, network))
-            FDesktop.OpenUrl(ShareAddress(network, app::OnePicUrl, app::OnePicShortUrl, FService.ShareHosts));
+            FDesktop.OpenUrl(ShareAddress(network, State.OnePicUrl, State.OnePicShortUrl, FService.ShareHosts));
     }
 }

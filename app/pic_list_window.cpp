@@ -9,8 +9,8 @@
 #include "settings/settings.h"
 
 void TFMain::AddPictures(const std::string& Text) {
-    const std::vector<std::string> lines = app::FilterPictureLines(Text, app::PicList);
-    if (lines.empty() && app::PicList.empty()) {
+    const std::vector<std::string> lines = app::FilterPictureLines(Text, State.PicList);
+    if (lines.empty() && State.PicList.empty()) {
         // The window hidden by a file dialog comes back.
         ShowPopup(LastWndShow);
         return;
@@ -19,7 +19,7 @@ void TFMain::AddPictures(const std::string& Text) {
     std::vector<TPicListEntry> added;
     added.reserve(lines.size());
     for (const std::string& line : lines) added.push_back(TPicListEntry{line, {}});
-    app::PicList.insert(app::PicList.begin(), added.begin(), added.end());
+    State.PicList.insert(State.PicList.begin(), added.begin(), added.end());
 
     if (!pwListPics)
         BuildWindow(pwListPics, true);
@@ -57,13 +57,13 @@ void TFMain::ChooseFiles() {
 
 void TFMain::RefreshListRows() {
     TPopupWndItem* list = pwListPics ? pwListPics->ItemByName("ListBox1") : nullptr;
-    if (list) list->SetCaption(app::ListRowsText(app::PicList));
+    if (list) list->SetCaption(app::ListRowsText(State.PicList));
 }
 
 void TFMain::UpdateListButtons() {
     if (!pwListPics) return;
     bool hasDone = false;
-    for (const TPicListEntry& e : app::PicList)
+    for (const TPicListEntry& e : State.PicList)
         if (e.Item.UploadState == TUploadState::usOK) hasDone = true;
     for (const char* name : {"BtnBrowser", "BtnClipboard", "TextView", "TextViewUrl", "TextViewImg", "TextViewPreview"})
         if (TPopupWndItem* item = pwListPics->ItemByName(name)) item->SetVisible(hasDone);

@@ -35,15 +35,15 @@ void TFMain::StartScreenshot(TScrShotOptions Options, bool FromTimer) {
     }
 
     if (Settings) {
-        capture::UseZoom = Settings->ReadSettingsItemBool("Screenshot", "UseZoom", true);
-        capture::ZoomCountX = Settings->ReadSettingsItemInt("Screenshot", "ZoomCountX", 30);
-        capture::ZoomCountY = Settings->ReadSettingsItemInt("Screenshot", "ZoomCountY", 20);
-        capture::ZoomScale = Settings->ReadSettingsItemInt("Screenshot", "ZoomScale", 7);
+        State.Capture.UseZoom = Settings->ReadSettingsItemBool("Screenshot", "UseZoom", true);
+        State.Capture.ZoomCountX = Settings->ReadSettingsItemInt("Screenshot", "ZoomCountX", 30);
+        State.Capture.ZoomCountY = Settings->ReadSettingsItemInt("Screenshot", "ZoomCountY", 20);
+        State.Capture.ZoomScale = Settings->ReadSettingsItemInt("Screenshot", "ZoomScale", 7);
     }
     // The overlay reports its end later, from the event loop, so the marker
     // is set before the report clears it. Null means no report will come:
     // finish at once as for a cancelled capture.
-    Overlay = TMainWindow::Create(EventProc(), PendingScrShotOptions);
+    Overlay = TMainWindow::Create(EventProc(), PendingScrShotOptions, State.Capture);
     if (!Overlay) OverlayFinished(0, 0);
 }
 

@@ -10,7 +10,9 @@
 
 namespace {
 
-bool IsListIndex(int32_t index) { return index >= 0 && static_cast<std::size_t>(index) < app::PicList.size(); }
+bool IsListIndex(const TPicList& List, int32_t index) {
+    return index >= 0 && static_cast<std::size_t>(index) < List.size();
+}
 
 void SetItemsVisible(TPopupWnd& W, std::initializer_list<const char*> names, bool visible) {
     for (const char* name : names)
@@ -21,18 +23,18 @@ void SetItemsVisible(TPopupWnd& W, std::initializer_list<const char*> names, boo
 
 void TFMain::ReplaceListRow(int32_t Row, const std::string& Text) {
     TPopupWndItem* list = pwListPics ? pwListPics->ItemByName("ListBox1") : nullptr;
-    if (!list || Row < 0 || static_cast<std::size_t>(Row) >= app::PicList.size()) return;
+    if (!list || Row < 0 || static_cast<std::size_t>(Row) >= State.PicList.size()) return;
     // Empty rows at the end do not survive as lines of the caption: fill
     // them in, so the rows match the entries again.
     std::vector<std::string> rows = list->ListStr;
-    if (rows.size() < app::PicList.size()) rows.resize(app::PicList.size());
+    if (rows.size() < State.PicList.size()) rows.resize(State.PicList.size());
     rows[static_cast<std::size_t>(Row)] = Text;
     list->SetCaption(JoinLinesCrLf(rows));
 }
 
 void TFMain::WriteServiceIdentity() {
-    if (!upload::Puid.empty()) Settings->WriteSettingsItem("Upload", "puid", upload::Puid);
-    if (!upload::ServAppVer.empty()) Settings->WriteSettingsItem("Upload", "ServAppVer", upload::ServAppVer);
+    if (!State.Identity.Puid.empty()) Settings->WriteSettingsItem("Upload", "puid", State.Identity.Puid);
+    if (!State.Identity.ServAppVer.empty()) Settings->WriteSettingsItem("Upload", "ServAppVer", State.Identity.ServAppVer);
 }
 
 void TFMain::OnePicUploadFinished() {
@@ -40,7 +42,7 @@ void TFMain::OnePicUploadFinished() {
     if (!pwOnePic) return;
     TPopupWnd& W = *pwOnePic;
     SetItemsVisible(W, {"ProgressBar1"}, false);
-    const bool uploaded = !app::OnePicUrl.empty();
+    const bool uploaded = !State.OnePicUrl.empty();
     if (uploaded) {
         SetItemsVisible(W, {"Text5"}, false);
         SetItemsVisible(W, {"Text4", "Text4-1", "Text4-2", "TextView", "TextViewUrl", "TextViewImg", "TextViewPreview",
@@ -79,7 +81,7 @@ void TFMain::UploadEvent(uint32_t Msg, int32_t wParam, int32_t lParam) {
                 if (TPopupWndItem* box = pwListPics->ItemByName("ListBox1")) {
                     if (wParam == -1) {
                         box->ProgressMax = lParam;
-                    } else if (IsListIndex(wParam)) {
+                    } else if (IsListIndex(State.PicList, wParam)) {
                         box->ProgressPos = lParam;
                         ReplaceListRow(wParam, app::ListRowProgress(app::ListProgressPercent(lParam, box->ProgressMax)));
                     }
@@ -94,8 +96,8 @@ void TFMain::UploadEvent(uint32_t Msg, int32_t wParam, int32_t lParam) {
                 OnePicUploadFinished();
                 handled = true;
             }
-            if (list && IsListIndex(wParam)) {
-                TListPicsItem& e = app::PicList[static_cast<std::size_t>(wParam)].Item;
+            if (list && IsListIndex(State.PicList, wParam)) {
+                TListPicsItem& e = State.PicList[static_cast<std::size_t>(wParam)].Item;
                 if (!e.Url.empty()) {
                     ReplaceListRow(wParam, app::kListRowDone);
                     e.UploadState = TUploadState::usOK;
@@ -112,7 +114,7 @@ void TFMain::UploadEvent(uint32_t Msg, int32_t wParam, int32_t lParam) {
             return;
         }
         case WM_UPLOADRESIZING:
-            if (wParam != -1 && list && IsListIndex(wParam)) ReplaceListRow(wParam, app::kListRowReducing);
+            if (wParam != -1 && list && IsListIndex(State.PicList, wParam)) ReplaceListRow(wParam, app::kListRowReducing);
             return;
         default:
             return;

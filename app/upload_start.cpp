@@ -3,26 +3,24 @@
 #include "app/main_form.h"
 #include "app/pic_list_rows.h"
 #include "app/upload_settings.h"
-#include "capture/capture_state.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
 #include "upload/picture_prep.h"
-#include "upload/upload_module.h"
 #include "upload/uploader.h"
 
 void TFMain::ReadUploadParams(TUploadParams& Params) { app::ReadUploadParams(*Settings, FService.Domain, Params); }
 
 void TFMain::StoreUploadAddresses(int32_t UploadIndex, const TUploadAddresses& a) {
     if (UploadIndex == SinglePicIndex) {
-        app::OnePicUrl = a.Url;
-        app::OnePicComUrl = a.ComUrl;
-        app::OnePicPreviewUrl = a.PreviewUrl;
-        app::OnePicShortUrl = a.ShortUrl;
+        State.OnePicUrl = a.Url;
+        State.OnePicComUrl = a.ComUrl;
+        State.OnePicPreviewUrl = a.PreviewUrl;
+        State.OnePicShortUrl = a.ShortUrl;
         return;
     }
     // The entry may be gone by now; then the addresses have nowhere to go.
-    if (UploadIndex < 0 || static_cast<std::size_t>(UploadIndex) >= app::PicList.size()) return;
-    TListPicsItem& e = app::PicList[static_cast<std::size_t>(UploadIndex)].Item;
+    if (UploadIndex < 0 || static_cast<std::size_t>(UploadIndex) >= State.PicList.size()) return;
+    TListPicsItem& e = State.PicList[static_cast<std::size_t>(UploadIndex)].Item;
     e.Url = a.Url;
     e.ComUrl = a.ComUrl;
     e.PreviewUrl = a.PreviewUrl;
@@ -31,29 +29,30 @@ void TFMain::StoreUploadAddresses(int32_t UploadIndex, const TUploadAddresses& a
 
 void TFMain::StartOnePicUpload() {
     isUpload = true;
-    app::OnePicComUrl.clear();
-    app::OnePicUrl.clear();
-    app::OnePicPreviewUrl.clear();
-    app::OnePicShortUrl.clear();
+    State.OnePicComUrl.clear();
+    State.OnePicUrl.clear();
+    State.OnePicPreviewUrl.clear();
+    State.OnePicShortUrl.clear();
 
     const TPopupWndItem* png = pwOnePic ? pwOnePic->ItemByName("TextExtPng") : nullptr;
     const bool asPng = png ? png->Checked : Settings->ReadSettingsItemStr("OnePic", "PicExt", "jpg") == "png";
-    if (!Uploads || !upload::PrepareOnePicture(ScreenshotFile(), asPng)) {
+    TUploadJob job;
+    job.OnePic = Uploads ? upload::PrepareOnePicture(ScreenshotFile(), asPng) : nullptr;
+    if (!job.OnePic) {
         // Nothing to send: end as an upload that brought no addresses.
         OnePicUploadFinished();
         return;
     }
-    TUploadParams params;
-    ReadUploadParams(params);
-    Uploads->StartUploader(EventProc(), "", SinglePicIndex, params,
+    ReadUploadParams(job.Params);
+    Uploads->StartUploader(EventProc(), std::move(job),
                            [this](int32_t index, const TUploadAddresses& a) { StoreUploadAddresses(index, a); });
 }
 
 void TFMain::StartNextListUpload() {
     TPopupWndItem* list = pwListPics ? pwListPics->ItemByName("ListBox1") : nullptr;
 
-    for (std::size_t i = 0; i < app::PicList.size() && Uploads; ++i) {
-        TPicListEntry& entry = app::PicList[i];
+    for (std::size_t i = 0; i < State.PicList.size() && Uploads; ++i) {
+        TPicListEntry& entry = State.PicList[i];
         if (entry.Item.UploadState != TUploadState::usNone) continue;
         entry.Item = TListPicsItem{};
         entry.Item.UploadState = TUploadState::usUpload;
@@ -71,9 +70,9 @@ void TFMain::StartNextListUpload() {
                 pwListPics->RePaint(list);
             }
         }
-        TUploadParams params;
-        ReadUploadParams(params);
-        Uploads->StartUploader(EventProc(), entry.Text, index, params,
+        TUploadJob job{index, entry.Text, nullptr, {}};
+        ReadUploadParams(job.Params);
+        Uploads->StartUploader(EventProc(), std::move(job),
                                [this](int32_t at, const TUploadAddresses& a) { StoreUploadAddresses(at, a); });
         return;
     }

@@ -1,20 +1,32 @@
 #pragma once
-// Module values of the screen capture. The application sets the folder and
-// the loupe values before it creates an overlay and reads the result size
-// after the overlay has reported.
+// State of the screen capture. The application owns one TCaptureState: it
+// sets the folder and the loupe values before it creates an overlay, hands
+// the state to the overlay, and reads the result size after the overlay has
+// reported.
 #include <string>
+#include <string_view>
 
 namespace capture {
 
-inline std::string ScrShotDir = "./";                    // folder of the result file, with a trailing '/'
-inline const std::string ScrShotFileName = "!screenshot.png";
-inline int ZoomScale = 7;                                // loupe cell pitch in loupe pixels
-inline int ZoomCountX = 30;                              // loupe cells across (may be lowered to fit)
-inline int ZoomCountY = 20;                              // loupe cells down (may be lowered to fit)
-inline bool UseZoom = true;
-inline int ScrShotResultWidth = 0;                       // size of the last saved picture; 0 when none
-inline int ScrShotResultHeight = 0;
+inline constexpr std::string_view ScrShotFileName = "!screenshot.png";
 
-inline std::string ScrShotPath() { return ScrShotDir + ScrShotFileName; }
+// The loupe's values until the settings say otherwise (they are also the
+// settings' defaults).
+inline constexpr bool kDefaultUseZoom = true;
+inline constexpr int kDefaultZoomCountX = 51;
+inline constexpr int kDefaultZoomCountY = 31;
+inline constexpr int kDefaultZoomScale = 9;
+
+struct TCaptureState {
+    std::string ScrShotDir = "./";           // folder of the result file, with a trailing '/'
+    int ZoomScale = kDefaultZoomScale;       // loupe cell pitch in loupe pixels
+    int ZoomCountX = kDefaultZoomCountX;     // loupe cells across (may be lowered to fit)
+    int ZoomCountY = kDefaultZoomCountY;     // loupe cells down (may be lowered to fit)
+    bool UseZoom = kDefaultUseZoom;
+    int ScrShotResultWidth = 0;              // size of the last saved picture; 0 when none
+    int ScrShotResultHeight = 0;
+
+    std::string ScrShotPath() const { return ScrShotDir + std::string(ScrShotFileName); }
+};
 
 }  // namespace capture

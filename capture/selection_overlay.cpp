@@ -14,13 +14,14 @@ constexpr int kMaxResultSide = 1 << 15;
 
 }  // namespace
 
-TMainWindow* TMainWindow::Create(TEventProc vOnEvent, TScrShotOptions ScrShotOptions) {
-    return Create(std::move(vOnEvent), ScrShotOptions, capture::RealCaptureDesktop());
+TMainWindow* TMainWindow::Create(TEventProc vOnEvent, TScrShotOptions ScrShotOptions, capture::TCaptureState& State) {
+    return Create(std::move(vOnEvent), ScrShotOptions, State, capture::RealCaptureDesktop());
 }
 
-TMainWindow* TMainWindow::Create(TEventProc vOnEvent, TScrShotOptions ScrShotOptions,
+TMainWindow* TMainWindow::Create(TEventProc vOnEvent, TScrShotOptions ScrShotOptions, capture::TCaptureState& State,
                                  capture::TCaptureDesktop Desktop) {
-    std::shared_ptr<TMainWindow> self(new TMainWindow(std::move(vOnEvent), ScrShotOptions, std::move(Desktop)));
+    std::shared_ptr<TMainWindow> self(
+        new TMainWindow(std::move(vOnEvent), ScrShotOptions, State, std::move(Desktop)));
     TMainWindow* raw = self.get();
     raw->FSelf = self;
     raw->Start();
@@ -29,23 +30,24 @@ TMainWindow* TMainWindow::Create(TEventProc vOnEvent, TScrShotOptions ScrShotOpt
     return self.use_count() > 1 ? raw : nullptr;
 }
 
-TMainWindow::TMainWindow(TEventProc vOnEvent, TScrShotOptions ScrShotOptions, capture::TCaptureDesktop Desktop)
-    : FScrShotOptions(ScrShotOptions), OnEvent(std::move(vOnEvent)), FDesktop(std::move(Desktop)) {}
+TMainWindow::TMainWindow(TEventProc vOnEvent, TScrShotOptions ScrShotOptions, capture::TCaptureState& State,
+                         capture::TCaptureDesktop Desktop)
+    : FScrShotOptions(ScrShotOptions), OnEvent(std::move(vOnEvent)), FState(State), FDesktop(std::move(Desktop)) {}
 
 TMainWindow::~TMainWindow() = default;
 
 void TMainWindow::Start() {
-    capture::ScrShotResultWidth = 0;
-    capture::ScrShotResultHeight = 0;
+    FState.ScrShotResultWidth = 0;
+    FState.ScrShotResultHeight = 0;
     FScreen = FDesktop.primaryScreen();
     DCSize = {FScreen.width, FScreen.height};
 
     // Fit the loupe into half the screen; the lowered counts are kept.
-    FLoupe = capture::FitLoupe(DCSize.X, DCSize.Y, capture::UseZoom, capture::ZoomScale, capture::ZoomCountX,
-                               capture::ZoomCountY);
+    FLoupe = capture::FitLoupe(DCSize.X, DCSize.Y, FState.UseZoom, FState.ZoomScale, FState.ZoomCountX,
+                               FState.ZoomCountY);
     if (FLoupe.visible) {
-        capture::ZoomCountX = FLoupe.countX;
-        capture::ZoomCountY = FLoupe.countY;
+        FState.ZoomCountX = FLoupe.countX;
+        FState.ZoomCountY = FLoupe.countY;
     }
 
     // The screen is copied once, before any window of ours exists.
@@ -160,9 +162,9 @@ void TMainWindow::FinishSelection() {
 
     // Only a file that was written whole counts as a result; the old file
     // stays as it was otherwise.
-    if (FDesktop.writePng && FDesktop.writePng(result, capture::ScrShotPath())) {
-        capture::ScrShotResultWidth = w;
-        capture::ScrShotResultHeight = h;
+    if (FDesktop.writePng && FDesktop.writePng(result, FState.ScrShotPath())) {
+        FState.ScrShotResultWidth = w;
+        FState.ScrShotResultHeight = h;
     }
 }
 
@@ -170,7 +172,7 @@ void TMainWindow::Close() {
     if (FClosed) return;
     FClosed = true;
     if (FWindow) FWindow->Close();
-    const int32_t w = capture::ScrShotResultWidth, h = capture::ScrShotResultHeight;
+    const int32_t w = FState.ScrShotResultWidth, h = FState.ScrShotResultHeight;
     // The report always comes from the event loop, after the creator has
     // noted the overlay; the posted task holds the last reference, so the
     // object goes away right after its receiver has returned.

@@ -19,8 +19,11 @@ public:
     // Starts a capture with the desktop the program runs on. The pointer
     // stays valid until the report has been delivered; never delete it.
     // Null (and no report will come) only when nothing can deliver one.
-    static TMainWindow* Create(TEventProc vOnEvent, TScrShotOptions ScrShotOptions);
-    static TMainWindow* Create(TEventProc vOnEvent, TScrShotOptions ScrShotOptions, capture::TCaptureDesktop Desktop);
+    // State gives the folder and the loupe values and receives the lowered
+    // cell counts and the result's size; it must outlive the report.
+    static TMainWindow* Create(TEventProc vOnEvent, TScrShotOptions ScrShotOptions, capture::TCaptureState& State);
+    static TMainWindow* Create(TEventProc vOnEvent, TScrShotOptions ScrShotOptions, capture::TCaptureState& State,
+                               capture::TCaptureDesktop Desktop);
 
     ~TMainWindow() override;
     TMainWindow(const TMainWindow&) = delete;
@@ -46,7 +49,8 @@ public:
     bool Finished() const { return FClosed; }
 
 private:
-    TMainWindow(TEventProc vOnEvent, TScrShotOptions ScrShotOptions, capture::TCaptureDesktop Desktop);
+    TMainWindow(TEventProc vOnEvent, TScrShotOptions ScrShotOptions, capture::TCaptureState& State,
+                capture::TCaptureDesktop Desktop);
     void Start();
     bool StartSelection();
     void Redraw();
@@ -54,6 +58,7 @@ private:
     void Close();
 
     TEventProc OnEvent;
+    capture::TCaptureState& FState;
     capture::TCaptureDesktop FDesktop;
     platform::ScreenRect FScreen;
     capture::TLoupeGeometry FLoupe;

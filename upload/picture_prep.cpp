@@ -4,7 +4,6 @@
 #include "platform/codecs/jpeg_codec.h"
 #include "platform/codecs/png_codec.h"
 #include "platform/codecs/resample.h"
-#include "upload/upload_module.h"
 
 namespace upload {
 
@@ -33,18 +32,13 @@ bool PngFileToJpeg(const std::string& FileName, int Quality, std::vector<uint8_t
     return !Jpeg.empty();
 }
 
-bool PrepareOnePicture(const std::string& FileName, bool AsPng) {
-    OnePicStream.clear();
-    if (AsPng) {
-        OnePicIsPng = true;
-        if (!ReadWholeFile(FileName, OnePicStream) || OnePicStream.empty()) {
-            OnePicStream.clear();
-            return false;
-        }
-        return true;
-    }
-    OnePicIsPng = false;
-    return PngFileToJpeg(FileName, kOnePicJpegQuality, OnePicStream);
+TOnePicturePtr PrepareOnePicture(const std::string& FileName, bool AsPng) {
+    auto picture = std::make_shared<TOnePicture>();
+    picture->OnePicIsPng = AsPng;
+    const bool ok = AsPng ? ReadWholeFile(FileName, picture->OnePicStream) && !picture->OnePicStream.empty()
+                          : PngFileToJpeg(FileName, kOnePicJpegQuality, picture->OnePicStream);
+    if (!ok) return nullptr;
+    return picture;
 }
 
 }  // namespace upload

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/upload_protocol.h"
+#include "upload/upload_module.h"
 
 namespace upload {
 
@@ -30,10 +31,9 @@ TShrinkResult ShrinkJpeg(std::vector<uint8_t>& Stream, int32_t MaxWidth, int32_t
 // unreadable or not a PNG.
 bool PngFileToJpeg(const std::string& FileName, int Quality, std::vector<uint8_t>& Jpeg);
 
-// Fills OnePicStream and OnePicIsPng from the screenshot file: its bytes
-// unchanged when AsPng, else a quality-75 JPEG made from it. False (and an
-// empty OnePicStream) when the file is missing, unreadable or corrupt: no
-// upload must start then. Runs on the UI thread before the worker starts.
-bool PrepareOnePicture(const std::string& FileName, bool AsPng);
+// The single picture made from the screenshot file: its bytes unchanged when
+// AsPng, else a quality-75 JPEG made from it. Null when the file is missing,
+// unreadable or corrupt: no upload must start then.
+TOnePicturePtr PrepareOnePicture(const std::string& FileName, bool AsPng);
 
 }  // namespace upload

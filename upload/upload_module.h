@@ -1,20 +1,29 @@
 #pragma once
-// Module values of the upload unit. All of them are read and written on the
-// UI thread only: workers hand their writes over (see uploader.h), and
-// OnePicStream is left alone by the UI thread while a worker sends it.
+// State of the upload unit. None of it is global: the application owns the
+// service identity and hands it to its upload manager; each worker gets its
+// own immutable copy of the single picture.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace upload {
 
-// User identifier handed out by the service; loaded from and saved to the
-// INI file by the application.
-inline std::string Puid;
-// Newest program version the service reported.
-inline std::string ServAppVer;
-// Bytes of the prepared single picture and whether they are a PNG (else JPEG).
-inline std::vector<uint8_t> OnePicStream;
-inline bool OnePicIsPng = true;
+// What the service tells about this user; the application loads it from and
+// saves it to the INI file. Workers write it only through the hand-off to the
+// UI thread, so it is read and written on that thread alone.
+struct TServiceIdentity {
+    std::string Puid;        // user identifier handed out by the service
+    std::string ServAppVer;  // newest program version the service reported
+};
+
+// The single picture as prepared for one upload: its bytes and whether they
+// are a PNG (else a JPEG). Made on the UI thread, then never changed, so a
+// worker reads it without any lock while the UI prepares the next one.
+struct TOnePicture {
+    std::vector<uint8_t> OnePicStream;
+    bool OnePicIsPng = true;
+};
+using TOnePicturePtr = std::shared_ptr<const TOnePicture>;
 
 }  // namespace upload

@@ -8,7 +8,6 @@
 #include "upload/picture_prep.h"
 #include "upload/upload_answer.h"
 #include "upload/upload_form.h"
-#include "upload/upload_module.h"
 
 namespace {
 
@@ -29,25 +28,22 @@ bool IsExistingFile(const std::string& path) {
 
 }  // namespace
 
-TUploader::TUploader(TEventProc EventProc_, std::string PicFileName_, int32_t UploadIndex_,
-                     const TUploadParams& Params, std::string Puid, TUploadStoreProc Store, TUiHandOff HandOff,
-                     platform::THttpTimeouts Timeouts, const std::atomic<bool>* Abort)
-    : PicFileName(std::move(PicFileName_)),
-      UploadIndex(UploadIndex_),
+TUploader::TUploader(TEventProc EventProc_, TUploadJob Job, TUploadStoreProc Store, TWorkerContext Context)
+    : PicFileName(std::move(Job.PicFileName)),
+      UploadIndex(Job.UploadIndex),
       EventProc(std::move(EventProc_)),
-      UploadParams(Params),
-      FCookiePuid(WithoutLineBreaks(Puid)),
+      UploadParams(std::move(Job.Params)),
+      FOnePic(std::move(Job.OnePic)),
+      FCookiePuid(Context.Identity ? WithoutLineBreaks(Context.Identity->Puid) : std::string()),
       FStore(std::move(Store)),
-      FHandOff(std::move(HandOff)),
-      FTimeouts(Timeouts),
-      FAbort(Abort) {}
+      FContext(std::move(Context)) {}
 
 bool TUploader::Deliver(const std::function<void()>& fn) {
-    if (FCutOff || (FAbort && FAbort->load())) {
+    if (FCutOff || (FContext.Abort && FContext.Abort->load())) {
         FCutOff = true;
         return false;
     }
-    if (!FHandOff || !FHandOff(fn)) {
+    if (!FContext.HandOff || !FContext.HandOff(fn)) {
         FCutOff = true;
         return false;
     }
@@ -80,8 +76,8 @@ void TUploader::Execute() {
 void TUploader::Run() {
     const TUploadParams& P = UploadParams;
     platform::THttpClient& http = *IdHttp;
-    http.SetAbortFlag(FAbort);
-    http.SetTimeouts(FTimeouts);
+    http.SetAbortFlag(FContext.Abort);
+    http.SetTimeouts(FContext.Timeouts);
     http.SetUserAgent(kUploadUserAgent);
     http.SetProxy({P.Proxy, P.ProxyServer, P.ProxyPort, P.ProxyUserName, P.ProxyPassword});
     std::vector<std::string> headers = {
@@ -97,12 +93,13 @@ void TUploader::Run() {
     // First request: where to post, and who we are.
     const platform::THttpResult params = http.Get("http://" + P.ServiceDomain + "/uploadparams/");
     const std::vector<std::string> lines = SplitLines(params.Ok ? upload::DecodeAnswerText(params.Body) : "");
+    upload::TServiceIdentity* identity = FContext.Identity;
     const std::string puid = upload::AnswerValue(lines, "puid").value_or("");
-    if (!puid.empty() && !Deliver([&] { upload::Puid = puid; })) return;
+    if (!puid.empty() && identity && !Deliver([&] { identity->Puid = puid; })) return;
     const auto usn = upload::AnswerValue(lines, "usn");
     if (!usn || !upload::IsUploadServerName(*usn)) return;
     const std::string appver = upload::AnswerValue(lines, "appver").value_or("");
-    if (!Deliver([&] { upload::ServAppVer = appver; })) return;
+    if (identity && !Deliver([&] { identity->ServAppVer = appver; })) return;
 
     // The form. Only the file field may carry a local file; the marker in any
     // other value is plain text.
@@ -115,10 +112,10 @@ void TUploader::Run() {
             continue;
         }
         if (UploadIndex == SinglePicIndex) {
-            // The UI thread leaves OnePicStream alone until WM_UPLOADDONE.
-            const bool png = upload::OnePicIsPng;
+            if (!FOnePic) return;  // nothing was prepared: no upload
+            const bool png = FOnePic->OnePicIsPng;
             body.AddFile(line.Name, png ? "1.png" : "1.jpeg", png ? "image/png" : "image/jpeg",
-                         std::span<const uint8_t>(upload::OnePicStream));
+                         std::span<const uint8_t>(FOnePic->OnePicStream));
             continue;
         }
         const std::string path = line.Value.substr(upload::kFileMarker.size());
@@ -156,18 +153,17 @@ void TUploader::Run() {
     if (FStore) Deliver([&] { FStore(UploadIndex, a); });
 }
 
-TUploadManager::TUploadManager(TUiHandOff HandOff, std::function<void()> CloseHandOff)
-    : FHandOff(std::move(HandOff)), FCloseHandOff(std::move(CloseHandOff)) {}
+TUploadManager::TUploadManager(upload::TServiceIdentity& Identity, TUiHandOff HandOff,
+                               std::function<void()> CloseHandOff)
+    : FContext{&Identity, std::move(HandOff), {}, &FAbort}, FCloseHandOff(std::move(CloseHandOff)) {}
 
 TUploadManager::~TUploadManager() { Shutdown(); }
 
-void TUploadManager::StartUploader(TEventProc EventProc, const std::string& PicFileName, int32_t UploadIndex,
-                                   const TUploadParams& Params, TUploadStoreProc Store) {
+void TUploadManager::StartUploader(TEventProc EventProc, TUploadJob Job, TUploadStoreProc Store) {
     ReapFinished();
     if (FAbort.load()) return;
     Worker& w = FWorkers.emplace_back();
-    w.Uploader = std::make_unique<TUploader>(std::move(EventProc), PicFileName, UploadIndex, Params, upload::Puid,
-                                             std::move(Store), FHandOff, FTimeouts, &FAbort);
+    w.Uploader = std::make_unique<TUploader>(std::move(EventProc), std::move(Job), std::move(Store), FContext);
     Worker* self = &w;
     w.Thread = std::thread([self] {
         self->Uploader->Execute();

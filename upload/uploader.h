@@ -6,8 +6,8 @@
 // worker through it. The manager's destructor (or Shutdown) aborts running
 // workers and joins them, so no worker outlives the objects its events reach.
 //
-//   TUploadManager Uploads(platform::RunOnUiThreadAndWait, platform::CloseUiHandOff);
-//   Uploads.StartUploader(EventProc, PicFileName, UploadIndex, Params,
+//   TUploadManager Uploads(State.Identity, platform::RunOnUiThreadAndWait, platform::CloseUiHandOff);
+//   Uploads.StartUploader(EventProc, {UploadIndex, PicFileName, OnePic, Params},
 //       [](int32_t UploadIndex, const TUploadAddresses& a) { /* store a */ });
 #include <atomic>
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include "common/events.h"
 #include "common/version.h"
 #include "platform/http/http_client.h"
+#include "upload/upload_module.h"
 #include "upload/upload_params.h"
 
 // The four addresses the service returns for an uploaded picture.
@@ -45,11 +46,27 @@ inline bool IsUploadSender(TObject* Sender) { return dynamic_cast<platform::THtt
 
 inline constexpr const char* kUploadUserAgent = "Vornika (ver. " VORNIKA_VERSION ")";
 
+// What one worker uploads, with the options it uses; copied into the worker.
+struct TUploadJob {
+    int32_t UploadIndex = SinglePicIndex;  // list position, or SinglePicIndex
+    std::string PicFileName;               // list entry: its file path or picture address
+    upload::TOnePicturePtr OnePic;         // the single picture; unused for list entries
+    TUploadParams Params;
+};
+
+// What every worker of one manager shares: the way to the UI thread, the
+// service identity it updates there, its time limits and the abort flag.
+struct TWorkerContext {
+    upload::TServiceIdentity* Identity = nullptr;
+    TUiHandOff HandOff;
+    platform::THttpTimeouts Timeouts;
+    const std::atomic<bool>* Abort = nullptr;
+};
+
 class TUploader {
 public:
-    TUploader(TEventProc EventProc, std::string PicFileName, int32_t UploadIndex, const TUploadParams& Params,
-              std::string Puid, TUploadStoreProc Store, TUiHandOff HandOff, platform::THttpTimeouts Timeouts,
-              const std::atomic<bool>* Abort);
+    // Constructed on the UI thread: the Cookie line's identifier is read here.
+    TUploader(TEventProc EventProc, TUploadJob Job, TUploadStoreProc Store, TWorkerContext Context);
 
     // The thread body: always ends with WM_UPLOADDONE (unless aborted at exit).
     void Execute();
@@ -65,33 +82,33 @@ private:
     bool Event(uint32_t Msg, int32_t wParam, int32_t lParam);
     void Run();
 
+    upload::TOnePicturePtr FOnePic;
     std::string FCookiePuid;  // Puid when the worker started: the Cookie line's value
     TUploadStoreProc FStore;
-    TUiHandOff FHandOff;
-    platform::THttpTimeouts FTimeouts;
-    const std::atomic<bool>* FAbort;
+    TWorkerContext FContext;
     bool FCutOff = false;  // the UI is gone: nothing more is delivered
 };
 
 class TUploadManager {
 public:
-    // CloseHandOff, when given, is called by Shutdown before joining so a
-    // worker waiting for the UI thread is released (platform::CloseUiHandOff).
-    explicit TUploadManager(TUiHandOff HandOff, std::function<void()> CloseHandOff = {});
+    // Identity: the service identity the workers read (the Cookie line) and
+    // update on the UI thread; it must outlive the manager. CloseHandOff, when
+    // given, is called by Shutdown before joining so a worker waiting for the
+    // UI thread is released (platform::CloseUiHandOff).
+    TUploadManager(upload::TServiceIdentity& Identity, TUiHandOff HandOff, std::function<void()> CloseHandOff = {});
     ~TUploadManager();
     TUploadManager(const TUploadManager&) = delete;
     TUploadManager& operator=(const TUploadManager&) = delete;
 
     // Starts a worker for the single picture (UploadIndex = SinglePicIndex,
-    // PicFileName empty, bytes in upload::OnePicStream) or for list entry
-    // UploadIndex (PicFileName: its file path or picture address). Returns
-    // at once. Puid is read here, on the UI thread: the Cookie line is fixed
-    // for both requests. Call on the UI thread.
-    void StartUploader(TEventProc EventProc, const std::string& PicFileName, int32_t UploadIndex,
-                       const TUploadParams& Params, TUploadStoreProc Store);
+    // its bytes in Job.OnePic) or for list entry UploadIndex (PicFileName: its
+    // file path or picture address). Returns at once. Puid is read here, on
+    // the UI thread: the Cookie line is fixed for both requests. Call on the
+    // UI thread.
+    void StartUploader(TEventProc EventProc, TUploadJob Job, TUploadStoreProc Store);
 
     // Connect and stall limits of the workers started from now on.
-    void SetTimeouts(const platform::THttpTimeouts& Timeouts) { FTimeouts = Timeouts; }
+    void SetTimeouts(const platform::THttpTimeouts& Timeouts) { FContext.Timeouts = Timeouts; }
 
     // Whether a worker thread has not yet ended.
     bool Busy();
@@ -108,9 +125,8 @@ private:
     };
     void ReapFinished();
 
-    TUiHandOff FHandOff;
-    std::function<void()> FCloseHandOff;
-    platform::THttpTimeouts FTimeouts;
     std::atomic<bool> FAbort{false};
+    TWorkerContext FContext;
+    std::function<void()> FCloseHandOff;
     std::list<Worker> FWorkers;
 };

@@ -190,13 +190,10 @@ int RunSize(int argc, char** argv, int w, int h) {
     // and pushed to the X server; the round trip at the end of each step
     // waits until the server has taken the pixels.
     {
-        capture::ZoomScale = 9;
-        capture::ZoomCountX = 51;
-        capture::ZoomCountY = 31;
-        capture::UseZoom = true;
-        capture::ScrShotDir = dir + "/";
+        capture::TCaptureState state;  // the loupe at the settings' defaults
+        state.ScrShotDir = dir + "/";
         bool done = false;
-        TMainWindow* o = TMainWindow::Create([&](TObject*, uint32_t, int32_t, int32_t) { done = true; }, 0);
+        TMainWindow* o = TMainWindow::Create([&](TObject*, uint32_t, int32_t, int32_t) { done = true; }, 0, state);
         for (int i = 0; i < 20; ++i) app.processEvents();
         std::vector<double> frame;
         o->MouseMove(w / 2, h / 2);

@@ -69,12 +69,13 @@ int WorkerUpload(const std::string& domain, const std::string& file) {
     {
         // The calling thread serves as the UI thread: a mutex-guarded inline hand-off.
         std::mutex m;
-        TUploadManager manager([&m](const std::function<void()>& fn) {
+        upload::TServiceIdentity identity;
+        TUploadManager manager(identity, [&m](const std::function<void()>& fn) {
             std::lock_guard lock(m);
             fn();
             return true;
         });
-        manager.StartUploader([](TObject*, uint32_t, int32_t, int32_t) {}, file, 0, p,
+        manager.StartUploader([](TObject*, uint32_t, int32_t, int32_t) {}, {0, file, nullptr, p},
                               [&](int32_t, const TUploadAddresses& a) { stored = !a.Url.empty(); });
         while (manager.Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

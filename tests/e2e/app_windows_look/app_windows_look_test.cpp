@@ -88,9 +88,6 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "vornika-look-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         FDir = pattern + "/";
-        app::AppDir = FDir;
-        app::ResDir = FDir + "Res/";
-        capture::ScrShotDir = FDir + "ScreenShots/";  // as start-up sets it
         std::filesystem::create_directories(FDir + "ScreenShots");
         ASSERT_TRUE(codecs::WritePngFile(Image(320, 200, 0xFF000000 | kShotColour), FDir + "ScreenShots/!screenshot.png"));
     }
@@ -106,6 +103,10 @@ TEST_P(AppWindowsLook, WindowShowsItsItems) {
     std::ofstream(FDir + "vornika.ini", std::ios::binary) << c.ini;
     testsupport::RecordingDesktop desktop;
     TFMain m(desktop);
+    // As start-up sets them.
+    m.State.AppDir = FDir;
+    m.State.ResDir = FDir + "Res/";
+    m.State.Capture.ScrShotDir = FDir + "ScreenShots/";
     m.Settings = std::make_unique<TSettings>(FDir + "vornika.ini");
     InitSettings(*m.Settings, [] {});
     m.ScrShotWidth = 320;

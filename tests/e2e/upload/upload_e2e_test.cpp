@@ -71,8 +71,6 @@ class UploadToHost : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::filesystem::exists(HostExe())) GTEST_SKIP() << "vornika-host is not built";
-        upload::Puid.clear();
-        upload::ServAppVer.clear();
         dir = TempDir();
     }
     TUploadParams Params(const Host& h) {
@@ -81,7 +79,10 @@ protected:
         p.thumb_size = 180;
         return p;
     }
+    // The single picture, a 10 x 10 PNG.
+    TUploadJob SmallPicture(const TUploadParams& p) { return OnePicJob(codecs::EncodePng(Picture(10, 10)), true, p); }
     std::string dir;
+    upload::TServiceIdentity identity;
 };
 
 TEST_F(UploadToHost, ScreenshotAsPngAndAsJpegComesBackFromItsAddress) {
@@ -91,9 +92,10 @@ TEST_F(UploadToHost, ScreenshotAsPngAndAsJpegComesBackFromItsAddress) {
     ASSERT_TRUE(codecs::WritePngFile(Picture(200, 120), shot));
     for (const bool png : {true, false}) {
         SCOPED_TRACE(png ? "png" : "jpeg");
-        ASSERT_TRUE(upload::PrepareOnePicture(shot, png));
-        const std::vector<uint8_t> sent = upload::OnePicStream;
-        const Outcome o = RunUpload("", SinglePicIndex, Params(host));
+        const upload::TOnePicturePtr picture = upload::PrepareOnePicture(shot, png);
+        ASSERT_TRUE(picture);
+        const std::vector<uint8_t> sent = picture->OnePicStream;
+        const Outcome o = RunUpload({SinglePicIndex, "", picture, Params(host)}, identity);
         ASSERT_TRUE(o.Finished);
         ASSERT_TRUE(o.Stored);
         EXPECT_FALSE(o.Addresses.ComUrl.empty());
@@ -102,8 +104,8 @@ TEST_F(UploadToHost, ScreenshotAsPngAndAsJpegComesBackFromItsAddress) {
         EXPECT_EQ(Fetch(o.Addresses.Url), sent);
         EXPECT_EQ(o.Events.front().Msg, WM_UPLOADPROGRESS);
         EXPECT_EQ(o.Events.back(), (SeenEvent{WM_UPLOADDONE, SinglePicIndex, -1}));
-        EXPECT_FALSE(upload::Puid.empty());
-        EXPECT_EQ(upload::ServAppVer, kAppVersion);  // what the host announces by default
+        EXPECT_FALSE(identity.Puid.empty());
+        EXPECT_EQ(identity.ServAppVer, kAppVersion);  // what the host announces by default
     }
 }
 
@@ -120,7 +122,7 @@ TEST_F(UploadToHost, ListFilesOfEachKindAndAPictureAddress) {
 
     std::vector<uint8_t> pngBytes;
     ASSERT_TRUE(ReadWholeFile(png, pngBytes));
-    Outcome o = RunUpload(png, 0, p);
+    Outcome o = RunUpload(ListJob(png, 0, p), identity);
     ASSERT_TRUE(o.Stored);
     EXPECT_EQ(o.StoredIndex, 0);
     EXPECT_EQ(Fetch(o.Addresses.Url), pngBytes);
@@ -128,11 +130,11 @@ TEST_F(UploadToHost, ListFilesOfEachKindAndAPictureAddress) {
 
     std::vector<uint8_t> jpgBytes;
     ASSERT_TRUE(ReadWholeFile(jpg, jpgBytes));
-    o = RunUpload(jpg, 1, p);
+    o = RunUpload(ListJob(jpg, 1, p), identity);
     ASSERT_TRUE(o.Stored);
     EXPECT_EQ(Fetch(o.Addresses.Url), jpgBytes);
 
-    o = RunUpload(big, 2, p);
+    o = RunUpload(ListJob(big, 2, p), identity);
     ASSERT_TRUE(o.Stored);
     EXPECT_EQ(o.Events.front(), (SeenEvent{WM_UPLOADRESIZING, 2, -1}));
     const auto reduced = codecs::DecodeJpeg(Fetch(o.Addresses.Url));
@@ -141,19 +143,17 @@ TEST_F(UploadToHost, ListFilesOfEachKindAndAPictureAddress) {
     EXPECT_EQ(reduced->height, 150);
 
     // The host fetches a picture address itself.
-    o = RunUpload(pngUrl, 3, p);
+    o = RunUpload(ListJob(pngUrl, 3, p), identity);
     ASSERT_TRUE(o.Finished);
     ASSERT_TRUE(o.Stored);
     EXPECT_EQ(Fetch(o.Addresses.Url), pngBytes);
 }
 
 TEST_F(UploadToHost, AnswerVariantsOfTheHost) {
-    upload::OnePicStream = codecs::EncodePng(Picture(10, 10));
-    upload::OnePicIsPng = true;
     {
         Host host({"--short-answer"});
         ASSERT_TRUE(host.started);
-        const Outcome o = RunUpload("", SinglePicIndex, Params(host));
+        const Outcome o = RunUpload(SmallPicture(Params(host)), identity);
         ASSERT_TRUE(o.Stored);
         EXPECT_FALSE(o.Addresses.PreviewUrl.empty());
         EXPECT_TRUE(o.Addresses.ShortUrl.empty());
@@ -161,7 +161,7 @@ TEST_F(UploadToHost, AnswerVariantsOfTheHost) {
     {
         Host host({"--no-usn"});
         ASSERT_TRUE(host.started);
-        const Outcome o = RunUpload("", SinglePicIndex, Params(host));
+        const Outcome o = RunUpload(SmallPicture(Params(host)), identity);
         ASSERT_TRUE(o.Finished);
         EXPECT_FALSE(o.Stored);
         EXPECT_EQ(o.Events, (std::vector<SeenEvent>{{WM_UPLOADDONE, SinglePicIndex, -1}}));
@@ -171,14 +171,12 @@ TEST_F(UploadToHost, AnswerVariantsOfTheHost) {
 TEST_F(UploadToHost, UserIdentifierRoundTrip) {
     Host host;
     ASSERT_TRUE(host.started);
-    upload::OnePicStream = codecs::EncodePng(Picture(10, 10));
-    upload::OnePicIsPng = true;
-    ASSERT_TRUE(RunUpload("", SinglePicIndex, Params(host)).Stored);
-    const std::string first = upload::Puid;
+    ASSERT_TRUE(RunUpload(SmallPicture(Params(host)), identity).Stored);
+    const std::string first = identity.Puid;
     ASSERT_FALSE(first.empty());
     // The next upload sends it back and the host keeps it.
-    ASSERT_TRUE(RunUpload("", SinglePicIndex, Params(host)).Stored);
-    EXPECT_EQ(upload::Puid, first);
+    ASSERT_TRUE(RunUpload(SmallPicture(Params(host)), identity).Stored);
+    EXPECT_EQ(identity.Puid, first);
     // The user's pictures page lists both.
     const auto page = Fetch("http://" + host.Domain() + "/my/" + first);
     EXPECT_FALSE(page.empty());
@@ -193,7 +191,7 @@ TEST_F(UploadToHost, HostGoneMeansNothingStored) {
     }
     TUploadParams p;
     p.ServiceDomain = "localhost:" + std::to_string(port);
-    const Outcome o = RunUpload("", SinglePicIndex, p);
+    const Outcome o = RunUpload(SmallPicture(p), identity);
     ASSERT_TRUE(o.Finished);
     EXPECT_FALSE(o.Stored);
     EXPECT_EQ(o.Events, (std::vector<SeenEvent>{{WM_UPLOADDONE, SinglePicIndex, -1}}));
@@ -215,22 +213,21 @@ TEST_F(UploadToHost, ProxyWithBasicAuthentication) {
     o.argv = {"tinyproxy", "-d", "-c", conf};
     testsupport::Process proxy(o);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Accepts(proxyPort); }, std::chrono::seconds(10)));
-    upload::OnePicStream = {1};
     struct Case {
         std::string password;
         bool through;
     };
     for (const Case& c : {Case{"pass", true}, Case{"wrong", false}}) {
-        upload::Puid.clear();
+        identity.Puid.clear();
         TUploadParams p = Params(host);
         p.Proxy = true;
         p.ProxyServer = "127.0.0.1";
         p.ProxyPort = proxyPort;
         p.ProxyUserName = "user";
         p.ProxyPassword = c.password;
-        const Outcome out = RunUpload("", SinglePicIndex, p);
+        const Outcome out = RunUpload(SmallPicture(p), identity);
         ASSERT_TRUE(out.Finished);
-        EXPECT_EQ(!upload::Puid.empty(), c.through) << c.password;
+        EXPECT_EQ(!identity.Puid.empty(), c.through) << c.password;
         EXPECT_EQ(out.Events.back(), (SeenEvent{WM_UPLOADDONE, SinglePicIndex, -1}));
     }
 }

@@ -17,7 +17,6 @@
 #include "platform/ui_thread.h"
 #include "popup/popup_wnd.h"
 #include "tests/support/recording_desktop.h"
-#include "upload/upload_module.h"
 #include "upload/uploader.h"
 
 namespace {
@@ -32,31 +31,28 @@ protected:
         platform::EnsureGuiApplication();
         platform::OpenUiHandOff();
         dir = MakeTempFolder("vornika-dispatch");
-        app::AppDir = dir;
-        app::ResDir = dir + "Res/";
-        capture::ScrShotDir = dir + "ScreenShots/";  // as start-up sets it
-        app::PicList.clear();
-        app::OnePicUrl = app::OnePicComUrl = app::OnePicPreviewUrl = app::OnePicShortUrl = "";
-        upload::Puid.clear();
-        upload::ServAppVer.clear();
         desktop.clipboard = "before";
     }
     void TearDown() override {
         Main.reset();
-        app::PicList.clear();
         std::filesystem::remove_all(dir);
     }
 
     TFMain& Start(const std::string& ini = "", bool workers = false) {
         WriteText(dir + "vornika.ini", ini);
         Main = std::make_unique<TFMain>(desktop);
+        // As start-up sets them.
+        Main->State.AppDir = dir;
+        Main->State.ResDir = dir + "Res/";
+        Main->State.Capture.ScrShotDir = dir + "ScreenShots/";
         Main->Settings = std::make_unique<TSettings>(dir + "vornika.ini");
         InitSettings(*Main->Settings, [] {});
         // As at start-up: the service's identity lives outside the catalogue.
         Main->Settings->ReadSettingsItemStr("Upload", "puid", "");
         Main->Settings->ReadSettingsItemStr("Upload", "ServAppVer", "");
         if (workers)
-            Main->Uploads = std::make_unique<TUploadManager>(platform::RunOnUiThreadAndWait, platform::CloseUiHandOff);
+            Main->Uploads = std::make_unique<TUploadManager>(Main->State.Identity, platform::RunOnUiThreadAndWait,
+                                                             platform::CloseUiHandOff);
         return *Main;
     }
 
@@ -69,7 +65,7 @@ protected:
 
     std::vector<std::string> Texts() const {
         std::vector<std::string> t;
-        for (const auto& e : app::PicList) t.push_back(e.Text);
+        for (const auto& e : Main->State.PicList) t.push_back(e.Text);
         return t;
     }
     std::vector<std::string> Rows() const { return Main->pwListPics->ItemByName("ListBox1")->ListStr; }
@@ -83,7 +79,7 @@ protected:
         for (std::size_t i = 0; i < states.size(); ++i) text += "/p/pic" + std::to_string(n++) + ".png\n";
         Main->AddPictures(text);
         auto it = states.begin();
-        for (auto& e : app::PicList) {
+        for (auto& e : Main->State.PicList) {
             e.Item.UploadState = *it++;
             if (e.Item.UploadState == TUploadState::usOK) {
                 e.Item.Url = "http://h/i/" + e.Text.substr(3);
@@ -110,7 +106,7 @@ TEST_F(Dispatcher, AddedPicturesComeFirstInTheirOrder) {
     EXPECT_EQ(Texts(), (std::vector<std::string>{"/e/new.jpeg", "/c/shot.JPG", "/d/pic.png", "http://x.org/a.gif"}));
     const std::vector<std::string> rows = Rows();
     ASSERT_EQ(rows.size(), 4u);
-    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], app::ListRowWaiting(app::PicList[i].Text));
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], app::ListRowWaiting(Main->State.PicList[i].Text));
 }
 
 TEST_F(Dispatcher, NothingAcceptedBringsTheLastWindowBack) {
@@ -118,7 +114,7 @@ TEST_F(Dispatcher, NothingAcceptedBringsTheLastWindowBack) {
     m.BuildWindow(m.pwMain, true);
     m.HideAllWindows();
     m.AddPictures("https://x.org/a.png\nnotes.txt");
-    EXPECT_TRUE(app::PicList.empty());
+    EXPECT_TRUE(Main->State.PicList.empty());
     EXPECT_FALSE(m.pwListPics);
     EXPECT_TRUE(m.pwMain->IsVisible());
 }
@@ -129,7 +125,7 @@ TEST_F(Dispatcher, AlreadyListedPicturesStillShowTheList) {
     m.BuildWindow(m.pwMain, true);
     EXPECT_FALSE(m.pwListPics->IsVisible());
     m.AddPictures("/A/B.PNG");
-    EXPECT_EQ(app::PicList.size(), 1u);
+    EXPECT_EQ(Main->State.PicList.size(), 1u);
     EXPECT_TRUE(m.pwListPics->IsVisible());
 }
 
@@ -142,7 +138,7 @@ TEST_F(Dispatcher, DropsAddPicturesExceptDuringAnUpload) {
     m.MainEventProc(&W, WM_DROPFILES, 3, -1);
     W.DropText = "http://x.org/c.jpg";
     m.MainEventProc(&W, WM_DROPTEXT, -1, -1);
-    EXPECT_TRUE(app::PicList.empty());
+    EXPECT_TRUE(Main->State.PicList.empty());
 
     m.isUpload = false;
     W.DroppedFiles = {"/home/u/a.png", "/home/u/folder", "/home/u/b.gif"};
@@ -179,7 +175,7 @@ TEST_F(Dispatcher, ListCommandsWaitWhileUploading) {
     m.isUpload = true;
     Click(*m.pwListPics, "ListBox1", app::kListSegmentDelete, 0);
     Click(*m.pwListPics, "BtnClipboard");
-    EXPECT_EQ(app::PicList.size(), 2u);
+    EXPECT_EQ(Main->State.PicList.size(), 2u);
     EXPECT_EQ(desktop.clipboard, "before");
 }
 
@@ -208,7 +204,7 @@ TEST_F(Dispatcher, RowCommandsActOnDoneRowsOnly) {
 TEST_F(Dispatcher, OpenAllOpensEachFinishedPage) {
     TFMain& m = Start();
     ListWith({TUploadState::usOK, TUploadState::usError, TUploadState::usOK, TUploadState::usOK});
-    app::PicList[3].Item.ComUrl.clear();
+    Main->State.PicList[3].Item.ComUrl.clear();
     Click(*m.pwListPics, "BtnBrowser");
     EXPECT_EQ(Opened(), (std::set<std::string>{"http://h/p/pic0.png", "http://h/p/pic2.png"}));
 }
@@ -223,7 +219,7 @@ TEST_F(Dispatcher, DeletingTheLastRowShowsTheMainWindow) {
     EXPECT_FALSE(Shown(*m.pwListPics, "BtnClipboard"));  // no finished entry is left
     EXPECT_TRUE(m.pwListPics->IsVisible());
     Click(*m.pwListPics, "ListBox1", app::kListSegmentDelete, 0);
-    EXPECT_TRUE(app::PicList.empty());
+    EXPECT_TRUE(Main->State.PicList.empty());
     EXPECT_TRUE(m.pwMain->IsVisible());
 }
 
@@ -246,11 +242,11 @@ TEST_F(Dispatcher, ListProgressRowsAndTheEndOfEachEntry) {
     EXPECT_EQ(Rows()[0], app::kListRowReducing);
     EXPECT_EQ(Rows()[1], waiting);
 
-    app::PicList[0].Item.Url = "http://h/i/0.png";
-    app::PicList[0].Item.ComUrl = "http://h/p/0.png";
-    upload::Puid = "user-7";
+    Main->State.PicList[0].Item.Url = "http://h/i/0.png";
+    Main->State.PicList[0].Item.ComUrl = "http://h/p/0.png";
+    Main->State.Identity.Puid = "user-7";
     Upload(WM_UPLOADDONE, 0);
-    EXPECT_EQ(app::PicList[0].Item.UploadState, TUploadState::usOK);
+    EXPECT_EQ(Main->State.PicList[0].Item.UploadState, TUploadState::usOK);
     EXPECT_EQ(Rows()[0], app::kListRowDone);
     // Without workers the next entry cannot start: the run ends here.
     EXPECT_FALSE(m.isUpload);
@@ -265,7 +261,7 @@ TEST_F(Dispatcher, ListEntryWithoutAddressEndsAsError) {
     ListWith({TUploadState::usUpload});
     m.isUpload = true;
     Upload(WM_UPLOADDONE, 0);
-    EXPECT_EQ(app::PicList[0].Item.UploadState, TUploadState::usError);
+    EXPECT_EQ(Main->State.PicList[0].Item.UploadState, TUploadState::usError);
     EXPECT_EQ(Rows(), std::vector<std::string>{app::kListRowError});
     EXPECT_FALSE(m.isUpload);
     EXPECT_FALSE(Shown(*m.pwListPics, "BtnClipboard"));
@@ -279,12 +275,12 @@ TEST_F(Dispatcher, ListRunVisitsEveryWaitingEntryOnce) {
     ListWith({TUploadState::usOK, TUploadState::usNone, TUploadState::usError, TUploadState::usNone});
     Click(*m.pwListPics, "Btn2");
     EXPECT_TRUE(m.isUpload);
-    EXPECT_EQ(app::PicList[1].Item.UploadState, TUploadState::usUpload);
-    EXPECT_EQ(app::PicList[3].Item.UploadState, TUploadState::usNone);
+    EXPECT_EQ(Main->State.PicList[1].Item.UploadState, TUploadState::usUpload);
+    EXPECT_EQ(Main->State.PicList[3].Item.UploadState, TUploadState::usNone);
     ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.isUpload; }, 20000));
     const TUploadState expected[] = {TUploadState::usOK, TUploadState::usError, TUploadState::usError,
                                      TUploadState::usError};
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(app::PicList[i].Item.UploadState, expected[i]) << i;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(Main->State.PicList[i].Item.UploadState, expected[i]) << i;
     EXPECT_EQ(Rows()[0], app::kListRowDone);
     EXPECT_EQ(Rows()[1], app::kListRowError);
     EXPECT_EQ(Rows()[3], app::kListRowError);
@@ -313,7 +309,7 @@ TEST_F(Dispatcher, AddedPicturesUploadAtOnceWhenSoConfigured) {
     m.AddPictures("/nowhere/a.png\n/nowhere/b.png");
     EXPECT_TRUE(m.isUpload);
     ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.isUpload; }, 20000));
-    for (const auto& e : app::PicList) EXPECT_EQ(e.Item.UploadState, TUploadState::usError) << e.Text;
+    for (const auto& e : Main->State.PicList) EXPECT_EQ(e.Item.UploadState, TUploadState::usError) << e.Text;
 }
 
 class OnePicWindow : public Dispatcher {
@@ -328,10 +324,10 @@ protected:
         return m;
     }
     void Uploaded() {
-        app::OnePicUrl = "http://h/i/abc.png";
-        app::OnePicComUrl = "http://h/p/abc";
-        app::OnePicPreviewUrl = "http://h/t/abc.png";
-        app::OnePicShortUrl = "http://h/s/abc";
+        Main->State.OnePicUrl = "http://h/i/abc.png";
+        Main->State.OnePicComUrl = "http://h/p/abc";
+        Main->State.OnePicPreviewUrl = "http://h/t/abc.png";
+        Main->State.OnePicShortUrl = "http://h/s/abc";
     }
 };
 
@@ -352,8 +348,8 @@ TEST_F(OnePicWindow, SuccessShowsLinksAndCopiesTheChosenKind) {
     EXPECT_EQ(W.ItemByName("ProgressBar1")->ProgressMax, 4000);
 
     Uploaded();
-    upload::Puid = "u-1";
-    upload::ServAppVer = "1.3";
+    Main->State.Identity.Puid = "u-1";
+    Main->State.Identity.ServAppVer = "1.3";
     Upload(WM_UPLOADDONE, SinglePicIndex);
     EXPECT_FALSE(m.isUpload);
     for (const char* name : kLinkItems) EXPECT_TRUE(Shown(W, name)) << name;
@@ -394,11 +390,9 @@ TEST_F(OnePicWindow, UploadButtonStartsOneWorkerThatEndsInTheErrorLook) {
     Uploaded();  // addresses of an earlier upload are cleared at the start
     Click(*m.pwOnePic, "Btn2");
     EXPECT_TRUE(m.isUpload);
-    EXPECT_TRUE(app::OnePicUrl.empty());
+    EXPECT_TRUE(Main->State.OnePicUrl.empty());
     EXPECT_TRUE(Shown(*m.pwOnePic, "Text5"));
     EXPECT_TRUE(Shown(*m.pwOnePic, "ProgressBar1"));
-    EXPECT_FALSE(upload::OnePicStream.empty());
-    EXPECT_FALSE(upload::OnePicIsPng);  // jpg is the default format
     // A second click while it runs starts nothing and changes nothing.
     m.pwOnePic->ItemByName("TextUploadError")->SetVisible(true);
     Click(*m.pwOnePic, "Btn2");

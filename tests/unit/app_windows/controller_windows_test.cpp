@@ -17,7 +17,6 @@
 #include "platform/popup_window_host.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
-#include "upload/upload_module.h"
 #include "tests/support/recording_desktop.h"
 
 namespace {
@@ -28,22 +27,21 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "vornika-windows-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         FDir = pattern + "/";
-        app::AppDir = FDir;
-        app::ResDir = FDir + "Res/";
-        capture::ScrShotDir = FDir + "ScreenShots/";  // as start-up sets it
-        upload::ServAppVer.clear();
     }
     void TearDown() override {
         Main.reset();
         std::error_code ec;
         std::filesystem::remove_all(FDir, ec);
-        upload::ServAppVer.clear();
     }
 
     // A controller whose settings live in an INI file with this content.
     TFMain& Start(const std::string& ini) {
         std::ofstream(FDir + "vornika.ini", std::ios::binary) << ini;
         Main = std::make_unique<TFMain>(Desktop);
+        // As start-up sets them.
+        Main->State.AppDir = FDir;
+        Main->State.ResDir = FDir + "Res/";
+        Main->State.Capture.ScrShotDir = FDir + "ScreenShots/";
         Main->Settings = std::make_unique<TSettings>(FDir + "vornika.ini");
         InitSettings(*Main->Settings, [] {});
         return *Main;
@@ -59,7 +57,7 @@ TEST_F(ControllerWindows, MainWindowShowsUpdateNoticeOnlyForAnotherVersion) {
     for (const auto& [ver, notice] : cases) {
         SCOPED_TRACE(ver);
         TFMain& m = Start("");
-        upload::ServAppVer = ver;
+        m.State.Identity.ServAppVer = ver;
         m.BuildWindow(m.pwMain, false);
         ASSERT_TRUE(m.pwMain);
         EXPECT_EQ(m.pwMain->Items(0)->Name, "WndMain");

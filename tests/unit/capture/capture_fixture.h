@@ -83,6 +83,9 @@ public:
     std::deque<std::function<void()>> queue;
     FakeWindow::Shared window;
     std::vector<Report> reports;
+    // What the application hands the overlay: the folder, the loupe values,
+    // and where the result's size goes.
+    capture::TCaptureState state;
 
     explicit Desktop(Image pic) : screen(std::move(pic)), primary{0, 0, screen.width, screen.height} {}
 
@@ -122,21 +125,7 @@ public:
         }
     }
 
-    TMainWindow* Start(TScrShotOptions options) { return TMainWindow::Create(Receiver(), options, Make()); }
-};
-
-// Keeps the module values of one test from leaking into the next.
-struct ModuleValues {
-    int scale = capture::ZoomScale, cx = capture::ZoomCountX, cy = capture::ZoomCountY;
-    bool use = capture::UseZoom;
-    std::string dir = capture::ScrShotDir;
-    ~ModuleValues() {
-        capture::ZoomScale = scale;
-        capture::ZoomCountX = cx;
-        capture::ZoomCountY = cy;
-        capture::UseZoom = use;
-        capture::ScrShotDir = dir;
-    }
+    TMainWindow* Start(TScrShotOptions options) { return TMainWindow::Create(Receiver(), options, state, Make()); }
 };
 
 }  // namespace capturetest

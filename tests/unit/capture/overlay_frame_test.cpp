@@ -7,7 +7,6 @@
 
 using namespace capture;
 using capturetest::Desktop;
-using capturetest::ModuleValues;
 using capturetest::NoisePicture;
 
 namespace {
@@ -148,12 +147,11 @@ class IncrementalFrames : public ::testing::TestWithParam<WalkCase> {};
 // although only changed rectangles were pushed to it.
 TEST_P(IncrementalFrames, WindowAlwaysShowsTheFullFrame) {
     const WalkCase& c = GetParam();
-    ModuleValues keep;
-    capture::ZoomScale = c.scale;
-    capture::ZoomCountX = c.nx;
-    capture::ZoomCountY = c.ny;
-    capture::UseZoom = c.zoom;
     Desktop desk(NoisePicture(c.w, c.h, c.seed));
+    desk.state.ZoomScale = c.scale;
+    desk.state.ZoomCountX = c.nx;
+    desk.state.ZoomCountY = c.ny;
+    desk.state.UseZoom = c.zoom;
     TMainWindow* o = desk.Start(0);
     ASSERT_NE(o, nullptr);
     ASSERT_TRUE(desk.window.opened);

@@ -38,15 +38,11 @@ public:
 
 class ScreenshotFlow : public ::testing::Test {
 protected:
-    capturetest::ModuleValues keep;
     void SetUp() override {
         platform::EnsureGuiApplication();
         std::string pattern = (std::filesystem::temp_directory_path() / "vornika-flow-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         FDir = pattern + "/";
-        app::AppDir = FDir;
-        app::ResDir = FDir + "Res/";
-        capture::ScrShotDir = FDir + "ScreenShots/";  // as start-up sets it
     }
     void TearDown() override {
         Main.reset();
@@ -56,6 +52,10 @@ protected:
     TFMain& Start(const std::string& ini) {
         std::ofstream(FDir + "vornika.ini", std::ios::binary) << ini;
         Main = std::make_unique<TFMain>(Desktop);
+        // As start-up sets them.
+        Main->State.AppDir = FDir;
+        Main->State.ResDir = FDir + "Res/";
+        Main->State.Capture.ScrShotDir = FDir + "ScreenShots/";
         Main->Settings = std::make_unique<TSettings>(FDir + "vornika.ini");
         InitSettings(*Main->Settings, [] {});
         auto timer = std::make_unique<RecordingTimer>();
@@ -113,10 +113,10 @@ TEST_F(ScreenshotFlow, TimerTickStartsTheOverlayAndAFailureEndsTheRequest) {
     ASSERT_TRUE(Timer->enabled);
     m.TimerScrShotTimer();
     EXPECT_FALSE(Timer->enabled) << "the timer fires once per request";
-    EXPECT_FALSE(capture::UseZoom);
-    EXPECT_EQ(capture::ZoomCountX, 13);
-    EXPECT_EQ(capture::ZoomCountY, 7);
-    EXPECT_EQ(capture::ZoomScale, 4);
+    EXPECT_FALSE(m.State.Capture.UseZoom);
+    EXPECT_EQ(m.State.Capture.ZoomCountX, 13);
+    EXPECT_EQ(m.State.Capture.ZoomCountY, 7);
+    EXPECT_EQ(m.State.Capture.ZoomScale, 4);
     // The end is never reported from inside the creation.
     EXPECT_NE(m.Overlay, nullptr);
     EXPECT_TRUE(m.isScreenshot);

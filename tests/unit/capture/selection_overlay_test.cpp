@@ -5,7 +5,6 @@
 
 using namespace capture;
 using capturetest::Desktop;
-using capturetest::ModuleValues;
 using capturetest::NoisePicture;
 using platform::OverlayKey;
 using platform::ScreenRect;
@@ -22,9 +21,8 @@ Image Crop(const Image& pic, int x, int y, int w, int h) {
 
 class OverlayTest : public ::testing::Test {
 protected:
-    ModuleValues keep;
     Desktop desk{NoisePicture(200, 150, 9)};
-    void SetUp() override { capture::ScrShotDir = "/shots/"; }
+    void SetUp() override { desk.state.ScrShotDir = "/shots/"; }
     // The one report the overlay makes, after the event loop ran.
     capturetest::Report OnlyReport(TMainWindow* o) {
         EXPECT_TRUE(desk.reports.empty()) << "reported before the event loop ran";
@@ -72,8 +70,8 @@ TEST_P(OverlayDrags, SavesTheSelection) {
     EXPECT_EQ(Saved()->width, c.w);
     EXPECT_EQ(Saved()->height, c.h);
     EXPECT_EQ(Saved()->pixels, expected.pixels);
-    EXPECT_EQ(capture::ScrShotResultWidth, c.w);
-    EXPECT_EQ(capture::ScrShotResultHeight, c.h);
+    EXPECT_EQ(desk.state.ScrShotResultWidth, c.w);
+    EXPECT_EQ(desk.state.ScrShotResultHeight, c.h);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,7 +210,7 @@ TEST_P(OverlayFailures, ReportZeroByZero) {
     const auto r = OnlyReport(o);
     EXPECT_EQ(r.w, 0);
     EXPECT_EQ(r.h, 0);
-    EXPECT_EQ(capture::ScrShotResultWidth, 0);
+    EXPECT_EQ(desk.state.ScrShotResultWidth, 0);
     EXPECT_EQ(Saved(), nullptr);
 }
 
@@ -227,14 +225,14 @@ INSTANTIATE_TEST_SUITE_P(Table, OverlayFailures,
 
 // The loupe values are fitted to the screen and the lowered counts kept.
 TEST_F(OverlayTest, LoweredCountsStay) {
-    capture::ZoomScale = 9;
-    capture::ZoomCountX = 57;
-    capture::ZoomCountY = 5;
-    capture::UseZoom = true;
     Desktop wide{NoisePicture(1000, 300, 1)};
+    wide.state.ZoomScale = 9;
+    wide.state.ZoomCountX = 57;
+    wide.state.ZoomCountY = 5;
+    wide.state.UseZoom = true;
     TMainWindow* o = wide.Start(0);
-    EXPECT_EQ(capture::ZoomCountX, 54);
-    EXPECT_EQ(capture::ZoomCountY, 5);
+    EXPECT_EQ(wide.state.ZoomCountX, 54);
+    EXPECT_EQ(wide.state.ZoomCountY, 5);
     EXPECT_EQ(o->Loupe().width, 487);
     o->Cancel();
     wide.RunQueue();

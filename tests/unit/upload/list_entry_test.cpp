@@ -56,7 +56,6 @@ std::string TextValue(const std::string& body, const std::string& name) {
 class UploadListEntry : public ::testing::Test {
 protected:
     void SetUp() override {
-        upload::Puid.clear();
         dir = TempDir();
         server = std::make_unique<RawHttpServer>([](const RecordedRequest& r) {
             if (r.Method == "GET") return Reply{200, "usn=up2\nappver=1"};
@@ -74,6 +73,7 @@ protected:
         return r.Header("Content-Type").substr(std::string("multipart/form-data; boundary=").size());
     }
     std::string dir;
+    upload::TServiceIdentity identity;
     TUploadParams params;
     std::unique_ptr<RawHttpServer> server;
     std::vector<RecordedRequest> posts;
@@ -95,7 +95,7 @@ TEST_P(UploadFileKinds, FileIsSentUnchangedWithTypeFromItsName) {
     WriteBytes(path, content);
     params.MaxSize_H = 10;  // limits apply to JPEGs only
     params.MaxSize_V = 10;
-    const Outcome o = RunUpload(path, 3, params);
+    const Outcome o = RunUpload(ListJob(path, 3, params), identity);
     ASSERT_TRUE(o.Finished);
     const RecordedRequest* r = Post();
     ASSERT_NE(r, nullptr);
@@ -125,7 +125,7 @@ TEST_F(UploadListEntry, JpegWithinLimitsIsSentAsItIs) {
     WriteBytes(path, Str(jpeg));
     params.MaxSize_H = 120;
     params.MaxSize_V = 0;
-    const Outcome o = RunUpload(path, 0, params);
+    const Outcome o = RunUpload(ListJob(path, 0, params), identity);
     const RecordedRequest* r = Post();
     ASSERT_NE(r, nullptr);
     const FilePartSeen part = FindFilePart(r->Body, Boundary(*r));
@@ -140,7 +140,7 @@ TEST_F(UploadListEntry, LargeJpegIsReducedBeforeItIsSent) {
     WriteBytes(path, Str(codecs::EncodeJpeg(Gradient(300, 200), 95)));
     params.MaxSize_H = 100;
     params.MaxSize_V = 100;
-    const Outcome o = RunUpload(path, 5, params);
+    const Outcome o = RunUpload(ListJob(path, 5, params), identity);
     ASSERT_TRUE(o.Finished);
     const RecordedRequest* r = Post();
     ASSERT_NE(r, nullptr);
@@ -169,7 +169,7 @@ TEST_P(UploadWithoutFile, FormIsPostedWithoutAFilePart) {
     const NoFileCase& c = GetParam();
     std::string entry = std::regex_replace(c.entry, std::regex("<dir>"), dir);
     ::mkdir((dir + "/folder.png").c_str(), 0755);
-    const Outcome o = RunUpload(entry, 1, params);
+    const Outcome o = RunUpload(ListJob(entry, 1, params), identity);
     ASSERT_TRUE(o.Finished);
     const RecordedRequest* r = Post();
     ASSERT_NE(r, nullptr);
@@ -197,7 +197,7 @@ TEST_F(UploadListEntry, BrokenJpegEndsTheWorkerWithoutPosting) {
         WriteBytes(path, content);
         params.MaxSize_H = 100;
         params.MaxSize_V = 100;
-        const Outcome o = RunUpload(path, 2, params);
+        const Outcome o = RunUpload(ListJob(path, 2, params), identity);
         ASSERT_TRUE(o.Finished);
         EXPECT_EQ(Post(), nullptr);
         EXPECT_FALSE(o.Stored);

@@ -180,14 +180,18 @@ TEST_F(OnePicture, PngIsSentByteForByteAndJpegAtQuality75) {
     std::vector<uint8_t> file;
     ASSERT_TRUE(ReadWholeFile(path, file));
 
-    ASSERT_TRUE(PrepareOnePicture(path, true));
-    EXPECT_TRUE(OnePicIsPng);
-    EXPECT_EQ(OnePicStream, file);
+    const TOnePicturePtr png = PrepareOnePicture(path, true);
+    ASSERT_TRUE(png);
+    EXPECT_TRUE(png->OnePicIsPng);
+    EXPECT_EQ(png->OnePicStream, file);
 
-    ASSERT_TRUE(PrepareOnePicture(path, false));
-    EXPECT_FALSE(OnePicIsPng);
-    EXPECT_EQ(OnePicStream, codecs::EncodeJpeg(*codecs::DecodePngFile(path), 75));
-    const auto jpeg = codecs::DecodeJpeg(OnePicStream);
+    const TOnePicturePtr jpg = PrepareOnePicture(path, false);
+    ASSERT_TRUE(jpg);
+    EXPECT_FALSE(jpg->OnePicIsPng);
+    EXPECT_EQ(jpg->OnePicStream, codecs::EncodeJpeg(*codecs::DecodePngFile(path), 75));
+    // The first picture stays as it was made.
+    EXPECT_EQ(png->OnePicStream, file);
+    const auto jpeg = codecs::DecodeJpeg(jpg->OnePicStream);
     ASSERT_TRUE(jpeg.has_value());
     EXPECT_EQ(jpeg->width, 320);
     EXPECT_EQ(jpeg->height, 200);
@@ -195,17 +199,14 @@ TEST_F(OnePicture, PngIsSentByteForByteAndJpegAtQuality75) {
 
 TEST_F(OnePicture, MissingOrBrokenFileStartsNothing) {
     uploadtest::WriteBytes(dir + "/broken.png", "\x89PNG but not really");
+    uploadtest::WriteBytes(dir + "/empty.png", "");
     struct Case {
         std::string path;
         bool asPng;
-        bool ok;
     };
-    for (const Case& c : {Case{dir + "/missing.png", true, false}, Case{dir + "/missing.png", false, false},
-                          Case{dir + "/broken.png", false, false}, Case{dir, true, false}}) {
-        OnePicStream = {1, 2, 3};
-        EXPECT_EQ(PrepareOnePicture(c.path, c.asPng), c.ok) << c.path;
-        EXPECT_TRUE(OnePicStream.empty());
-    }
+    for (const Case& c : {Case{dir + "/missing.png", true}, Case{dir + "/missing.png", false},
+                          Case{dir + "/broken.png", false}, Case{dir + "/empty.png", true}, Case{dir, true}})
+        EXPECT_EQ(PrepareOnePicture(c.path, c.asPng), nullptr) << c.path << " as " << (c.asPng ? "png" : "jpg");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <future>
 
 #include "raw_http_server.h"
-#include "upload/upload_module.h"
 #include "upload_harness.h"
 
 using namespace uploadtest;
@@ -17,8 +16,7 @@ TEST(UploadShutdown, RunningWorkerIsAbortedAndNothingIsDeliveredAfterwards) {
     // request, or waiting for a UI thread that no longer serves it.
     enum class Where { InRequest, WaitingForUi };
     for (const Where where : {Where::InRequest, Where::WaitingForUi}) {
-        upload::Puid.clear();
-        upload::OnePicStream = {1, 2, 3};
+        upload::TServiceIdentity identity;
         std::atomic<bool> reachedServer{false};
         RawHttpServer server([&](const RecordedRequest&) {
             reachedServer = true;
@@ -30,6 +28,7 @@ TEST(UploadShutdown, RunningWorkerIsAbortedAndNothingIsDeliveredAfterwards) {
         std::atomic<bool> deliveredAfterClose{false};
         std::promise<void> blockUi;
         auto manager = std::make_unique<TUploadManager>(
+            identity,
             [&](const std::function<void()>& fn) {
                 return ui.RunAndWait([&] {
                     if (closed) deliveredAfterClose = true;
@@ -51,7 +50,7 @@ TEST(UploadShutdown, RunningWorkerIsAbortedAndNothingIsDeliveredAfterwards) {
             auto f = blockUi.get_future().share();
             busyUi = std::thread([&ui, f] { ui.RunAndWait([f] { f.wait(); }); });
         }
-        manager->StartUploader([](TObject*, uint32_t, int32_t, int32_t) {}, "", SinglePicIndex, params, {});
+        manager->StartUploader([](TObject*, uint32_t, int32_t, int32_t) {}, OnePicJob({1, 2, 3}, true, params), {});
         for (int i = 0; i < 400 && !reachedServer; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(reachedServer);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -62,18 +61,20 @@ TEST(UploadShutdown, RunningWorkerIsAbortedAndNothingIsDeliveredAfterwards) {
         if (busyUi.joinable()) busyUi.join();
         EXPECT_FALSE(deliveredAfterClose);
         EXPECT_EQ(delivered.load(), 0);
-        EXPECT_TRUE(upload::Puid.empty());
+        EXPECT_TRUE(identity.Puid.empty());
     }
 }
 
 TEST(UploadShutdown, NoWorkerStartsAfterShutdown) {
     FakeUiThread ui;
-    TUploadManager manager([&](const std::function<void()>& fn) { return ui.RunAndWait(fn); });
+    upload::TServiceIdentity identity;
+    TUploadManager manager(identity, [&](const std::function<void()>& fn) { return ui.RunAndWait(fn); });
     manager.Shutdown();
     bool called = false;
     TUploadParams params;
     params.ServiceDomain = "localhost:" + std::to_string(UnusedPort());
-    manager.StartUploader([&](TObject*, uint32_t, int32_t, int32_t) { called = true; }, "", SinglePicIndex, params, {});
+    manager.StartUploader([&](TObject*, uint32_t, int32_t, int32_t) { called = true; },
+                          OnePicJob({1, 2, 3}, true, params), {});
     EXPECT_FALSE(manager.Busy());
     EXPECT_FALSE(called);
 }

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "upload/upload_module.h"
 
 namespace uploadtest {
 
@@ -62,23 +61,33 @@ void FakeUiThread::Close() {
     FChanged.notify_all();
 }
 
-Outcome RunUpload(const std::string& PicFileName, int32_t UploadIndex, const TUploadParams& Params,
-                  platform::THttpTimeouts Timeouts, std::chrono::milliseconds Limit) {
+TUploadJob ListJob(const std::string& PicFileName, int32_t Index, const TUploadParams& Params) {
+    return TUploadJob{Index, PicFileName, nullptr, Params};
+}
+
+TUploadJob OnePicJob(std::vector<uint8_t> Bytes, bool IsPng, const TUploadParams& Params) {
+    return TUploadJob{SinglePicIndex, "",
+                      std::make_shared<const upload::TOnePicture>(upload::TOnePicture{std::move(Bytes), IsPng}),
+                      Params};
+}
+
+Outcome RunUpload(TUploadJob Job, upload::TServiceIdentity& Identity, platform::THttpTimeouts Timeouts,
+                  std::chrono::milliseconds Limit) {
     Outcome out;
     FakeUiThread ui;
     {
-        TUploadManager manager([&ui](const std::function<void()>& fn) { return ui.RunAndWait(fn); },
-                               [&ui] { ui.Close(); });
+        TUploadManager manager(
+            Identity, [&ui](const std::function<void()>& fn) { return ui.RunAndWait(fn); }, [&ui] { ui.Close(); });
         manager.SetTimeouts(Timeouts);
         const std::thread::id uiId = ui.Id();
-        std::string lastPuid = upload::Puid, lastVer = upload::ServAppVer;
+        std::string lastPuid = Identity.Puid, lastVer = Identity.ServAppVer;
         auto proc = [&](TObject* Sender, uint32_t Msg, int32_t w, int32_t l) {
             if (std::this_thread::get_id() != uiId) out.AllOnUiThread = false;
             if (!IsUploadSender(Sender)) out.SenderIsHttpClient = false;
-            if (upload::Puid != lastPuid) out.Trace.push_back("puid");
-            if (upload::ServAppVer != lastVer) out.Trace.push_back("appver");
-            lastPuid = upload::Puid;
-            lastVer = upload::ServAppVer;
+            if (Identity.Puid != lastPuid) out.Trace.push_back("puid");
+            if (Identity.ServAppVer != lastVer) out.Trace.push_back("appver");
+            lastPuid = Identity.Puid;
+            lastVer = Identity.ServAppVer;
             out.Events.push_back({Msg, w, l});
             out.Trace.push_back("event:" + std::to_string(Msg));
         };
@@ -89,7 +98,7 @@ Outcome RunUpload(const std::string& PicFileName, int32_t UploadIndex, const TUp
             out.Addresses = a;
             out.Trace.push_back("store");
         };
-        manager.StartUploader(proc, PicFileName, UploadIndex, Params, store);
+        manager.StartUploader(proc, std::move(Job), store);
         const auto deadline = std::chrono::steady_clock::now() + Limit;
         while (std::chrono::steady_clock::now() < deadline) {
             bool busy = true;

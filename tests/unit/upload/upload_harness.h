@@ -56,10 +56,16 @@ struct Outcome {
     bool Finished = false;  // the worker ended within the time limit
 };
 
-// Starts one worker and waits (up to limit) until it has ended.
-Outcome RunUpload(const std::string& PicFileName, int32_t UploadIndex, const TUploadParams& Params,
-                  platform::THttpTimeouts Timeouts = {2000, 1, 2},
+// Starts one worker on Job and waits (up to limit) until it has ended.
+// Identity stands for the application's service identity: the worker reads
+// its Puid and updates it on the stand-in UI thread.
+Outcome RunUpload(TUploadJob Job, upload::TServiceIdentity& Identity, platform::THttpTimeouts Timeouts = {2000, 1, 2},
                   std::chrono::milliseconds Limit = std::chrono::seconds(30));
+
+// A list entry's job: its file path or address at position Index.
+TUploadJob ListJob(const std::string& PicFileName, int32_t Index, const TUploadParams& Params);
+// The single picture's job with these bytes.
+TUploadJob OnePicJob(std::vector<uint8_t> Bytes, bool IsPng, const TUploadParams& Params);
 
 // Free TCP port on the loopback interface with nobody listening.
 int UnusedPort();

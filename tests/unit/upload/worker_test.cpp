@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 
 #include "common/version.h"
 #include "platform/codecs/jpeg_codec.h"
 #include "platform/codecs/png_codec.h"
 #include "common/text.h"
 #include "raw_http_server.h"
-#include "upload/upload_module.h"
 #include "upload_harness.h"
 
 using namespace uploadtest;
@@ -39,10 +39,6 @@ std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(),
 class UploadWorker : public ::testing::Test {
 protected:
     void SetUp() override {
-        upload::Puid.clear();
-        upload::ServAppVer.clear();
-        upload::OnePicStream = {0x89, 'P', 'N', 'G', 0, 1, 2, 3, '\r', '\n', 0xFF};
-        upload::OnePicIsPng = true;
         dir = TempDir();
     }
     void Start() {
@@ -60,6 +56,13 @@ protected:
             if (r.Method == "POST") out.push_back(r);
         return out;
     }
+    // The single picture, sent as prepared.
+    Outcome Send(platform::THttpTimeouts Timeouts = {2000, 1, 2}) {
+        return RunUpload(OnePicJob(onePic, onePicIsPng, params), identity, Timeouts);
+    }
+    std::vector<uint8_t> onePic = {0x89, 'P', 'N', 'G', 0, 1, 2, 3, '\r', '\n', 0xFF};
+    bool onePicIsPng = true;
+    upload::TServiceIdentity identity;
     Reply paramsReply{200, "puid=abc\r\nusn=up1\r\nappver=1.1"};
     Reply picReply{200, kFourLines};
     TUploadParams params;
@@ -70,7 +73,7 @@ protected:
 TEST_F(UploadWorker, SinglePictureGoesToTheNamedUploadServerWithEventsInOrder) {
     params.thumb_size = 180;
     Start();
-    const Outcome o = RunUpload("", SinglePicIndex, params);
+    const Outcome o = Send();
     ASSERT_TRUE(o.Finished);
     const auto reqs = server->Requests();
     ASSERT_EQ(reqs.size(), 2u);
@@ -87,8 +90,8 @@ TEST_F(UploadWorker, SinglePictureGoesToTheNamedUploadServerWithEventsInOrder) {
     EXPECT_EQ(o.Addresses.ComUrl, "http://example/p/a");
     EXPECT_EQ(o.Addresses.PreviewUrl, "http://i.example/a_t.png");
     EXPECT_EQ(o.Addresses.ShortUrl, "http://ex.am/a");
-    EXPECT_EQ(upload::Puid, "abc");
-    EXPECT_EQ(upload::ServAppVer, "1.1");
+    EXPECT_EQ(identity.Puid, "abc");
+    EXPECT_EQ(identity.ServAppVer, "1.1");
 
     // (-1, total), then (index, sent) rising to the total, then (-1, -1) for
     // the end of sending and of receiving, the store, and WM_UPLOADDONE last.
@@ -116,9 +119,9 @@ TEST_F(UploadWorker, SinglePictureBodyIsExactAndSentWithItsLength) {
     params.thumb_size = 180;
     params.thumb_text = "Привет 😀";
     for (const bool png : {true, false}) {
-        upload::OnePicIsPng = png;
+        onePicIsPng = png;
         Start();
-        const Outcome o = RunUpload("", SinglePicIndex, params);
+        const Outcome o = Send();
         ASSERT_TRUE(o.Finished);
         const auto posts = Posts();
         ASSERT_EQ(posts.size(), 1u);
@@ -126,7 +129,7 @@ TEST_F(UploadWorker, SinglePictureBodyIsExactAndSentWithItsLength) {
         const std::string b = BoundaryOf(r);
         EXPECT_TRUE(std::regex_match(b, std::regex("--------[0-9]{15}"))) << b;
         const std::string expected =
-            FilePart(b, png ? "1.png" : "1.jpeg", png ? "image/png" : "image/jpeg", Bytes(upload::OnePicStream)) +
+            FilePart(b, png ? "1.png" : "1.jpeg", png ? "image/png" : "image/jpeg", Bytes(onePic)) +
             TextPart(b, "files", "") + TextPart(b, "status", "2") + TextPart(b, "orig_rotate", "0") +
             TextPart(b, "thumb_size", "180") + TextPart(b, "thumb_text", "Привет 😀") +
             TextPart(b, "check_thumb", "size") + TextPart(b, "send", "1") + TextPart(b, "submit", "Загрузить") +
@@ -136,6 +139,41 @@ TEST_F(UploadWorker, SinglePictureBodyIsExactAndSentWithItsLength) {
         EXPECT_FALSE(r.HasHeader("Transfer-Encoding"));
         EXPECT_FALSE(r.HasHeader("Expect"));
     }
+}
+
+// The bytes of the file part of a posted form.
+std::string SentFile(const RecordedRequest& r) {
+    const std::string head = "Content-Type: image/png\r\n\r\n";
+    const std::size_t start = r.Body.find(head);
+    if (start == std::string::npos) return "<none>";
+    const std::size_t end = r.Body.find("\r\n--" + BoundaryOf(r), start);
+    return r.Body.substr(start + head.size(), end - start - head.size());
+}
+
+// Workers started one after another, each while the one before still runs,
+// send the picture each was started with: a picture prepared later never
+// reaches a worker that is already under way.
+TEST_F(UploadWorker, EachWorkerSendsThePictureItWasStartedWith) {
+    Start();
+    const std::vector<std::vector<uint8_t>> pictures = {{1, 2, 3, 4}, {5, 6, 7}, {8, 9}};
+    {
+        FakeUiThread ui;
+        TUploadManager manager(
+            identity, [&ui](const std::function<void()>& fn) { return ui.RunAndWait(fn); }, [&ui] { ui.Close(); });
+        ui.RunAndWait([&] {
+            for (const auto& picture : pictures) manager.StartUploader({}, OnePicJob(picture, true, params), {});
+        });
+        bool busy = true;
+        for (int i = 0; i < 2000 && busy; ++i) {
+            ui.RunAndWait([&] { busy = manager.Busy(); });
+            if (busy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_FALSE(busy);
+    }
+    std::multiset<std::string> sent, expected;
+    for (const RecordedRequest& r : Posts()) sent.insert(SentFile(r));
+    for (const auto& picture : pictures) expected.insert(Bytes(picture));
+    EXPECT_EQ(sent, expected);
 }
 
 struct OptionCase {
@@ -161,11 +199,11 @@ TEST_P(UploadOptions, TextPartsFollowInTheirOrder) {
     params.check_thumb = c.checkThumb;
     params.thumb_text = "t";
     Start();
-    ASSERT_TRUE(RunUpload("", SinglePicIndex, params).Finished);
+    ASSERT_TRUE(Send().Finished);
     const auto posts = Posts();
     ASSERT_EQ(posts.size(), 1u);
     const std::string b = BoundaryOf(posts[0]);
-    std::string expected = FilePart(b, "1.png", "image/png", Bytes(upload::OnePicStream));
+    std::string expected = FilePart(b, "1.png", "image/png", Bytes(onePic));
     for (const auto& [n, v] : c.parts) expected += TextPart(b, n, v);
     expected += "--" + b + "--\r\n";
     EXPECT_EQ(posts[0].Body, expected);
@@ -214,10 +252,10 @@ class UploadCookie : public UploadWorker, public ::testing::WithParamInterface<C
 
 TEST_P(UploadCookie, CookieLineIsFixedWhenTheWorkerStarts) {
     const CookieCase& c = GetParam();
-    upload::Puid = c.puidBefore;
+    identity.Puid = c.puidBefore;
     paramsReply.Body = (c.answerPuid.empty() ? "" : "puid=" + c.answerPuid + "\n") + "usn=up1\nappver=2";
     Start();
-    ASSERT_TRUE(RunUpload("", SinglePicIndex, params).Finished);
+    ASSERT_TRUE(Send().Finished);
     const auto reqs = server->Requests();
     ASSERT_EQ(reqs.size(), 2u);
     for (const auto& r : reqs) {
@@ -231,7 +269,7 @@ TEST_P(UploadCookie, CookieLineIsFixedWhenTheWorkerStarts) {
         EXPECT_EQ(r.Header("Accept-Language"), "ru-RU,ru;q=0.9,en;q=0.8");
         EXPECT_EQ(r.Header("Accept-Charset"), "iso-8859-1, utf-8, utf-16, *;q=0.1");
     }
-    EXPECT_EQ(upload::Puid, c.puidAfter);
+    EXPECT_EQ(identity.Puid, c.puidAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, UploadCookie,
@@ -254,10 +292,10 @@ class UploadFirstAnswer : public UploadWorker, public ::testing::WithParamInterf
 
 TEST_P(UploadFirstAnswer, DecidesWhereToPost) {
     const FirstAnswerCase& c = GetParam();
-    upload::ServAppVer = "old";
+    identity.ServAppVer = "old";
     paramsReply = {c.status, c.body};
     Start();
-    const Outcome o = RunUpload("", SinglePicIndex, params);
+    const Outcome o = Send();
     ASSERT_TRUE(o.Finished);
     const auto posts = Posts();
     if (c.host.empty()) {
@@ -269,7 +307,7 @@ TEST_P(UploadFirstAnswer, DecidesWhereToPost) {
         EXPECT_EQ(posts[0].Header("Host"), c.host + "." + params.ServiceDomain);
         EXPECT_TRUE(o.Stored);
     }
-    EXPECT_EQ(upload::ServAppVer, c.appver);
+    EXPECT_EQ(identity.ServAppVer, c.appver);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -300,7 +338,7 @@ TEST_P(UploadSecondAnswer, StoresThreeOrFourLines) {
     const SecondAnswerCase& c = GetParam();
     picReply = {c.status, c.body};
     Start();
-    const Outcome o = RunUpload("", SinglePicIndex, params);
+    const Outcome o = Send();
     ASSERT_TRUE(o.Finished);
     EXPECT_EQ(o.Stored, c.stored);
     EXPECT_EQ(o.Addresses.Url, c.addresses.Url);
@@ -323,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UploadWorker, ServiceDownEndsWithDoneOnly) {
     params.ServiceDomain = "localhost:" + std::to_string(UnusedPort());
-    const Outcome o = RunUpload("", SinglePicIndex, params);
+    const Outcome o = Send();
     ASSERT_TRUE(o.Finished);
     EXPECT_FALSE(o.Stored);
     EXPECT_EQ(o.Events, (std::vector<SeenEvent>{{WM_UPLOADDONE, SinglePicIndex, -1}}));
@@ -335,7 +373,7 @@ TEST_F(UploadWorker, StalledServiceIsGivenUp) {
         picReply = {200, kFourLines, stallPost};
         Start();
         // One second of silence is enough to give up here; the default is longer.
-        const Outcome o = RunUpload("", SinglePicIndex, params, {2000, 1, 1});
+        const Outcome o = Send({2000, 1, 1});
         ASSERT_TRUE(o.Finished);
         EXPECT_FALSE(o.Stored);
         EXPECT_EQ(o.Events.back(), (SeenEvent{WM_UPLOADDONE, SinglePicIndex, -1}));
@@ -349,7 +387,7 @@ TEST_F(UploadWorker, ProxyFromTheEnvironmentIsIgnoredWhenTheProxyIsOff) {
     const std::string dead = "http://127.0.0.1:" + std::to_string(UnusedPort());
     ::setenv("http_proxy", dead.c_str(), 1);
     ::setenv("HTTP_PROXY", dead.c_str(), 1);
-    const Outcome o = RunUpload("", SinglePicIndex, params);
+    const Outcome o = Send();
     ::unsetenv("http_proxy");
     ::unsetenv("HTTP_PROXY");
     ASSERT_TRUE(o.Finished);
@@ -370,7 +408,7 @@ TEST_F(UploadWorker, ProxyGetsBothRequestsWithBasicAuthenticationFromTheFirst) {
         params.ProxyUserName = c.user;
         params.ProxyPassword = "pass";
         params.ServiceDomain = "service.test:8642";
-        const Outcome o = RunUpload("", SinglePicIndex, params);
+        const Outcome o = Send();
         ASSERT_TRUE(o.Finished);
         EXPECT_TRUE(o.Stored);
         const auto reqs = server->Requests();
