@@ -1,4 +1,5 @@
 // The three application windows: building, showing and placing them.
+#include "app/setting_keys.h"
 #include "app/app_state.h"
 #include "app/main_form.h"
 #include "app/window_items.h"
@@ -21,14 +22,14 @@ void TFMain::BuildWindow(std::unique_ptr<TPopupWnd>& Window, bool ShowIt) {
     app::TAppWindowKind kind = app::TAppWindowKind::Main;
     if (&Window == &pwOnePic) {
         kind = app::TAppWindowKind::OnePic;
-        in.IsPng = app::IsPngExt(Settings->ReadSettingsItemStr("OnePic", "PicExt", "jpg"));
-        in.OnePicLinkKind = Settings->ReadSettingsItemInt("OnePic", "ViewLink", 1);
+        in.IsPng = app::IsPngExt(Settings->ReadSettingsItemStr(keys::OnePic::PicExt));
+        in.OnePicLinkKind = Settings->ReadSettingsItemInt(keys::OnePic::ViewLink);
         in.ScrShotWidth = ScrShotWidth;
         in.ScrShotHeight = ScrShotHeight;
         in.ScreenshotPath = ScreenshotFile();
     } else if (&Window == &pwListPics) {
         kind = app::TAppWindowKind::ListPics;
-        in.ListLinkKind = Settings->ReadSettingsItemInt("ListPics", "ViewLink", 1);
+        in.ListLinkKind = Settings->ReadSettingsItemInt(keys::ListPics::ViewLink);
     } else {
         in.ServAppVer = State.Identity.ServAppVer;
     }
@@ -63,11 +64,11 @@ bool TFMain::AnyWindowVisible() const {
 }
 
 void TFMain::ApplyPlacement(TPopupWnd& W) {
-    W.Align = Settings->ReadSettingsItemBool("Form", "Align", true);
-    W.vAlign = app::VerticalAlignFromSetting(Settings->ReadSettingsItemInt("Form", "VerticalAlign", 2));
-    W.hAlign = app::HorizontalAlignFromSetting(Settings->ReadSettingsItemInt("Form", "HorizontalAlign", 1));
-    W.Left = Settings->ReadSettingsItemInt("Form", "WndPosX", 0);
-    W.Top = Settings->ReadSettingsItemInt("Form", "WndPosY", 0);
-    W.dVertical = Settings->ReadSettingsItemInt("Form", "VerticalDelta", -10);
-    W.dHorizontal = Settings->ReadSettingsItemInt("Form", "HorizontalDelta", 0);
+    W.Align = Settings->ReadSettingsItemBool(keys::Form::Align);
+    W.vAlign = app::VerticalAlignFromSetting(Settings->ReadSettingsItemInt(keys::Form::VerticalAlign));
+    W.hAlign = app::HorizontalAlignFromSetting(Settings->ReadSettingsItemInt(keys::Form::HorizontalAlign));
+    W.Left = Settings->ReadSettingsItemInt(keys::Form::WndPosX);
+    W.Top = Settings->ReadSettingsItemInt(keys::Form::WndPosY);
+    W.dVertical = Settings->ReadSettingsItemInt(keys::Form::VerticalDelta);
+    W.dHorizontal = Settings->ReadSettingsItemInt(keys::Form::HorizontalDelta);
 }

@@ -1,3 +1,4 @@
+#include "app/setting_keys.h"
 #include "app/autostart.h"
 
 #include <sys/stat.h>
@@ -118,7 +119,7 @@ std::string AutoStartExecLine(const std::string& ExePath) {
 }
 
 void UpdateAutoStart(TSettings& Settings, const std::string& ExePath) {
-    const bool wanted = Settings.ReadSettingsItemBool("Auto", "AutoStart", true);
+    const bool wanted = Settings.ReadSettingsItemBool(keys::Auto::AutoStart);
     const std::string title = AppTitleFromExePath(ExePath);
     if (title.empty()) return;
     const std::string entry = AutoStartEntryPath(title);

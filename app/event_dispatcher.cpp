@@ -1,5 +1,6 @@
 // MainEventProc: the one callback of the windows, the overlay and the upload
 // workers. It tells the senders apart by their type.
+#include "app/setting_keys.h"
 #include "app/main_form.h"
 #include "capture/selection_overlay.h"
 #include "popup/popup_wnd.h"
@@ -66,10 +67,10 @@ void TFMain::WindowEvent(TPopupWnd& Window, uint32_t Msg, int32_t wParam) {
     switch (Msg) {
         case WM_SHOWWINDOW:
             if (wParam != 0) return;
-            if (MovedForm) Settings->WriteSettingsItem("Form", "Align", false);
-            if (!Settings->ReadSettingsItemBool("Form", "Align", true)) {
-                Settings->WriteSettingsItem("Form", "WndPosX", Window.Left);
-                Settings->WriteSettingsItem("Form", "WndPosY", Window.Top);
+            if (MovedForm) Settings->WriteSettingsItem(keys::Form::Align, false);
+            if (!Settings->ReadSettingsItemBool(keys::Form::Align)) {
+                Settings->WriteSettingsItem(keys::Form::WndPosX, Window.Left);
+                Settings->WriteSettingsItem(keys::Form::WndPosY, Window.Top);
             }
             return;
         case WM_MOUSEMOVE:

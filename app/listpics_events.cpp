@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/setting_keys.h"
 #include "app/app_state.h"
 #include "app/links.h"
 #include "app/main_form.h"
@@ -48,7 +49,7 @@ void TFMain::ListPicsItemClick(TPopupWndItem& Item, int32_t wParam, int32_t lPar
         int32_t next = 1;
         if (name == "TextViewUrl") next = 2;
         else if (name == "TextViewImg") next = 3;
-        Settings->WriteSettingsItem("ListPics", "ViewLink", next);
+        Settings->WriteSettingsItem(keys::ListPics::ViewLink, next);
         Item.Name = app::LinkKindItemName(next);
         Item.SetCaption(app::LinkKindCaption(next));
         return;

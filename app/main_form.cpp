@@ -1,5 +1,6 @@
 // The controller's life: start-up, tray icon and menu, hotkeys, the settings
 // command and shutdown.
+#include "app/setting_keys.h"
 #include "app/main_form.h"
 
 #include <cstdio>
@@ -77,15 +78,15 @@ void TFMain::FormCreate(const std::vector<std::string>& args) {
     Settings->OnWriteError = [this](const std::string& message) { ReportWriteError(message); };
     Settings->FormFactory = SettingsDialogFactory();
     InitSettings(*Settings, [this] { UpdateAutoStart(); });
-    State.Identity.Puid = Settings->ReadSettingsItemStr("Upload", "puid", "");
-    State.Identity.ServAppVer = Settings->ReadSettingsItemStr("Upload", "ServAppVer", "");
+    State.Identity.Puid = Settings->ReadSettingsItemStr(keys::Upload::puid);
+    State.Identity.ServAppVer = Settings->ReadSettingsItemStr(keys::Upload::ServAppVer);
     FService = ReadServiceConfig(*Settings);
 
     RegisterHotkeys();
     LastWndShow = nullptr;
 
     const std::string first = args.empty() ? std::string() : LowerAscii(args.front());
-    if (first != "/hide" && Settings->ReadSettingsItemBool("Form", "ShowFormStart", true)) BuildWindow(pwMain, true);
+    if (first != "/hide" && Settings->ReadSettingsItemBool(keys::Form::ShowFormStart)) BuildWindow(pwMain, true);
 
     // Shown last, so that a docked icon means the program is fully up.
     TrayIcon->Show();

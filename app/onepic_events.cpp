@@ -1,5 +1,6 @@
 // Clicks in the one-picture window: save, upload, back to a capture, the
 // format and link-kind choices, the link commands and the share buttons.
+#include "app/setting_keys.h"
 #include "app/app_state.h"
 #include "app/links.h"
 #include "app/main_form.h"
@@ -53,15 +54,15 @@ void TFMain::OnePicItemClick(TPopupWndItem& Item) {
             }
         }
     } else if (name == "TextExtJpg") {
-        Settings->WriteSettingsItem("OnePic", "PicExt", "jpg");
+        Settings->WriteSettingsItem(keys::OnePic::PicExt, "jpg");
     } else if (name == "TextExtPng") {
-        Settings->WriteSettingsItem("OnePic", "PicExt", "png");
+        Settings->WriteSettingsItem(keys::OnePic::PicExt, "png");
     } else if (name == "TextViewUrl") {
-        Settings->WriteSettingsItem("OnePic", "ViewLink", int32_t{1});
+        Settings->WriteSettingsItem(keys::OnePic::ViewLink, 1);
     } else if (name == "TextViewImg") {
-        Settings->WriteSettingsItem("OnePic", "ViewLink", int32_t{2});
+        Settings->WriteSettingsItem(keys::OnePic::ViewLink, 2);
     } else if (name == "TextViewPreview") {
-        Settings->WriteSettingsItem("OnePic", "ViewLink", int32_t{3});
+        Settings->WriteSettingsItem(keys::OnePic::ViewLink, 3);
     } else if (name == "Text4-1") {
         if (!State.OnePicComUrl.empty()) FDesktop.OpenUrl(State.OnePicComUrl);
     } else if (name == "Text4-2") {

@@ -1,5 +1,6 @@
 // The uploaded-pictures list: adding dropped or chosen pictures, writing the
 // list window's rows and showing its commands.
+#include "app/setting_keys.h"
 #include "app/app_state.h"
 #include "app/main_form.h"
 #include "app/pic_list_rows.h"
@@ -27,7 +28,7 @@ void TFMain::AddPictures(const std::string& Text) {
         ShowPopup(pwListPics.get());
     RefreshListRows();
 
-    if (Settings->ReadSettingsItemBool("Auto", "AutoUploadPicList", false) && pwListPics)
+    if (Settings->ReadSettingsItemBool(keys::Auto::AutoUploadPicList) && pwListPics)
         if (TPopupWndItem* upload = pwListPics->ItemByName("Btn2")) MainEventProc(upload, WM_LBUTTONUP, -1, -1);
 }
 
@@ -67,6 +68,6 @@ void TFMain::UpdateListButtons() {
         if (e.Item.UploadState == TUploadState::usOK) hasDone = true;
     for (const char* name : {"BtnBrowser", "BtnClipboard", "TextView", "TextViewUrl", "TextViewImg", "TextViewPreview"})
         if (TPopupWndItem* item = pwListPics->ItemByName(name)) item->SetVisible(hasDone);
-    if (hasDone && Settings->ReadSettingsItemBool("Auto", "AutoLinkToClipboard", false))
+    if (hasDone && Settings->ReadSettingsItemBool(keys::Auto::AutoLinkToClipboard))
         if (TPopupWndItem* copy = pwListPics->ItemByName("BtnClipboard")) MainEventProc(copy, WM_LBUTTONUP, -1, -1);
 }

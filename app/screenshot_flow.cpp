@@ -1,4 +1,5 @@
 // Screenshot flow: from a request to the overlay, and the overlay's end.
+#include "app/setting_keys.h"
 #include "app/main_form.h"
 #include "capture/capture_state.h"
 #include "capture/selection_overlay.h"
@@ -35,10 +36,10 @@ void TFMain::StartScreenshot(TScrShotOptions Options, bool FromTimer) {
     }
 
     if (Settings) {
-        State.Capture.UseZoom = Settings->ReadSettingsItemBool("Screenshot", "UseZoom", true);
-        State.Capture.ZoomCountX = Settings->ReadSettingsItemInt("Screenshot", "ZoomCountX", 30);
-        State.Capture.ZoomCountY = Settings->ReadSettingsItemInt("Screenshot", "ZoomCountY", 20);
-        State.Capture.ZoomScale = Settings->ReadSettingsItemInt("Screenshot", "ZoomScale", 7);
+        State.Capture.UseZoom = Settings->ReadSettingsItemBool(keys::Screenshot::UseZoom);
+        State.Capture.ZoomCountX = Settings->ReadSettingsItemInt(keys::Screenshot::ZoomCountX);
+        State.Capture.ZoomCountY = Settings->ReadSettingsItemInt(keys::Screenshot::ZoomCountY);
+        State.Capture.ZoomScale = Settings->ReadSettingsItemInt(keys::Screenshot::ZoomScale);
     }
     // The overlay reports its end later, from the event loop, so the marker
     // is set before the report clears it. Null means no report will come:
@@ -55,7 +56,7 @@ void TFMain::TimerScrShotTimer() {
 void TFMain::OverlayFinished(int32_t w, int32_t h) {
     const bool captured = w != 0 && h != 0;
     const bool ShowAfter =
-        IsWndShow || !(Settings && Settings->ReadSettingsItemBool("Auto", "NotShowFormAfterScreenshot", false));
+        IsWndShow || !(Settings && Settings->ReadSettingsItemBool(keys::Auto::NotShowFormAfterScreenshot));
 
     if (!captured) {
         // A cancelled or failed capture leaves the windows as they were: the
@@ -70,7 +71,7 @@ void TFMain::OverlayFinished(int32_t w, int32_t h) {
     Overlay = nullptr;
 
     // Automatic upload, only ever of a new screenshot.
-    if (captured && Settings && Settings->ReadSettingsItemBool("Auto", "AutoUploadScreenShot", false)) {
+    if (captured && Settings && Settings->ReadSettingsItemBool(keys::Auto::AutoUploadScreenShot)) {
         if (IsWndShow) {
             // Exactly what a click on the one-picture window's upload button does.
             if (TPopupWndItem* button = pwOnePic ? pwOnePic->ItemByName("Btn2") : nullptr)

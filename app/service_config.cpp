@@ -1,15 +1,16 @@
 #include "app/service_config.h"
 
+#include "app/setting_keys.h"
 #include "settings/settings.h"
 
 ServiceConfig ReadServiceConfig(TSettings& Settings) {
     ServiceConfig config;
-    config.Domain = Settings.ReadSettingsItemStr("Service", "Domain", kDefaultServiceDomain);
-    if (config.Domain.empty()) config.Domain = kDefaultServiceDomain;
+    config.Domain = Settings.ReadSettingsItemStr(keys::Service::Domain);
+    if (config.Domain.empty()) config.Domain = keys::Service::Domain.Default;
     TShareHosts& hosts = config.ShareHosts;
-    hosts.Vk = Settings.ReadSettingsItemStr("Service", "ShareVk", kDefaultShareHostVk);
-    hosts.Twitter = Settings.ReadSettingsItemStr("Service", "ShareTwitter", kDefaultShareHostTwitter);
-    hosts.Ok = Settings.ReadSettingsItemStr("Service", "ShareOk", kDefaultShareHostOk);
-    hosts.Facebook = Settings.ReadSettingsItemStr("Service", "ShareFacebook", kDefaultShareHostFacebook);
+    hosts.Vk = Settings.ReadSettingsItemStr(keys::Service::ShareVk);
+    hosts.Twitter = Settings.ReadSettingsItemStr(keys::Service::ShareTwitter);
+    hosts.Ok = Settings.ReadSettingsItemStr(keys::Service::ShareOk);
+    hosts.Facebook = Settings.ReadSettingsItemStr(keys::Service::ShareFacebook);
     return config;
 }

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <variant>
 
-#include "common/upload_protocol.h"
+#include "app/setting_keys.h"
 #include "settings/settings.h"
 
 namespace {
@@ -29,8 +30,8 @@ const char* const ListResize = "По большей стороне\r\nПо го�
 // captions are the program's exact texts, found by whoever looks for them.
 const char* const ListPreview = "Написать размер изображения\r\nНадпись на превью\r\nУбрать надпись c превью";
 
-// One setting: where the dialog shows it, where the INI keeps it and its
-// default (whose type picks the value slot), and the dialog's further rules.
+// One setting: where the dialog shows it, its key (whose type picks the value
+// slot), and the dialog's further rules.
 struct TEntry {
     TSettingsType Type;
     const char* Name;
@@ -38,9 +39,8 @@ struct TEntry {
     const char* PageName;
     const char* Group;
     const char* Caption;
-    const char* IniGroup = "";
-    const char* IniName = "";
-    std::variant<std::monostate, bool, int32_t, const char*> Default = std::monostate{};
+    // Where the INI file keeps the value and its default; none for a group box.
+    std::variant<std::monostate, TBoolKey, TIntKey, TStrKey> Key = std::monostate{};
     TPlaced Placed = pVertical;
     int32_t MaxLen = 0;
     int32_t MinValue = 0;
@@ -61,128 +61,124 @@ struct TEntry {
 const TEntry kCatalogue[] = {
     // Form
     {.Type = stCheckBox, .Name = "ChkBox1", .TreeGroup = General, .PageName = PageForm, .Group = "",
-     .Caption = "Использовать выравнивание формы", .IniGroup = "Form", .IniName = "Align", .Default = true,
+     .Caption = "Использовать выравнивание формы", .Key = keys::Form::Align,
      .SwitchingItemName = "GrpBx1"},
     {.Type = stGroupBox, .Name = "GrpBx1", .TreeGroup = General, .PageName = PageForm, .Group = "",
      .Caption = "Выравнивание формы"},
     {.Type = stComboBox, .Name = "CmbBox1", .TreeGroup = General, .PageName = PageForm, .Group = "GrpBx1",
-     .Caption = "Выравнивание по вертикали:", .IniGroup = "Form", .IniName = "VerticalAlign", .Default = 2,
+     .Caption = "Выравнивание по вертикали:", .Key = keys::Form::VerticalAlign,
      .ListStr = ListVertical},
     {.Type = stComboBox, .Name = "CmbBox2", .TreeGroup = General, .PageName = PageForm, .Group = "GrpBx1",
-     .Caption = "Выравнивание по горизонтали:", .IniGroup = "Form", .IniName = "HorizontalAlign", .Default = 1,
+     .Caption = "Выравнивание по горизонтали:", .Key = keys::Form::HorizontalAlign,
      .ListStr = ListHorizontal},
     {.Type = stEditInteger, .Name = "EditInt1", .TreeGroup = General, .PageName = PageForm, .Group = "GrpBx1",
-     .Caption = "Смещение от верхнего/нижнего края к центру:", .IniGroup = "Form", .IniName = "VerticalDelta",
-     .Default = -10, .Placed = pHorizontal, .MaxLen = 4},
+     .Caption = "Смещение от верхнего/нижнего края к центру:", .Key = keys::Form::VerticalDelta,
+     .Placed = pHorizontal, .MaxLen = 4},
     {.Type = stEditInteger, .Name = "EditInt2", .TreeGroup = General, .PageName = PageForm, .Group = "GrpBx1",
-     .Caption = "Смещение от левого/правого края к центру:", .IniGroup = "Form", .IniName = "HorizontalDelta",
-     .Default = 0, .Placed = pHorizontal, .MaxLen = 4},
+     .Caption = "Смещение от левого/правого края к центру:", .Key = keys::Form::HorizontalDelta,
+     .Placed = pHorizontal, .MaxLen = 4},
     {.Type = stCheckBox, .Name = "ChkBox1_1", .TreeGroup = General, .PageName = PageForm, .Group = "",
-     .Caption = "Показывать форму при запуске программы", .IniGroup = "Form", .IniName = "ShowFormStart",
-     .Default = true},
+     .Caption = "Показывать форму при запуске программы", .Key = keys::Form::ShowFormStart},
     {.Type = stCheckBox, .Name = "ChkBox2_2", .TreeGroup = General, .PageName = PageForm, .Group = "",
-     .Caption = "Не показывать форму (если она скрыта) после создания скриншота", .IniGroup = "Auto",
-     .IniName = "NotShowFormAfterScreenshot", .Default = false},
+     .Caption = "Не показывать форму (если она скрыта) после создания скриншота",
+     .Key = keys::Auto::NotShowFormAfterScreenshot},
 
     // Automation
     {.Type = stGroupBox, .Name = "GrpBx2", .TreeGroup = General, .PageName = PageAuto, .Group = "",
      .Caption = "Автоматически"},
     {.Type = stCheckBox, .Name = "ChkBox2", .TreeGroup = General, .PageName = PageAuto, .Group = "GrpBx2",
-     .Caption = "Запускать программу при запуске Windows", .IniGroup = "Auto", .IniName = "AutoStart",
-     .Default = true, .ThenUpdateAutoStart = true},
+     .Caption = "Запускать программу при запуске Windows", .Key = keys::Auto::AutoStart, .ThenUpdateAutoStart = true},
     {.Type = stCheckBox, .Name = "ChkBox2_1", .TreeGroup = General, .PageName = PageAuto, .Group = "GrpBx2",
-     .Caption = "Загружать изображения на фотохостинг после создания скриншота", .IniGroup = "Auto",
-     .IniName = "AutoUploadScreenShot", .Default = false},
+     .Caption = "Загружать изображения на фотохостинг после создания скриншота",
+     .Key = keys::Auto::AutoUploadScreenShot},
     {.Type = stCheckBox, .Name = "ChkBox2_2", .TreeGroup = General, .PageName = PageAuto, .Group = "GrpBx2",
-     .Caption = "Загружать файлы или ссылки изображений на фотохостинг", .IniGroup = "Auto",
-     .IniName = "AutoUploadPicList", .Default = false},
+     .Caption = "Загружать файлы или ссылки изображений на фотохостинг", .Key = keys::Auto::AutoUploadPicList},
     {.Type = stCheckBox, .Name = "ChkBox2_3", .TreeGroup = General, .PageName = PageAuto, .Group = "GrpBx2",
-     .Caption = "Помещать ссылки в буфер обмена после загрузки изображений", .IniGroup = "Auto",
-     .IniName = "AutoLinkToClipboard", .Default = true},
+     .Caption = "Помещать ссылки в буфер обмена после загрузки изображений", .Key = keys::Auto::AutoLinkToClipboard},
 
     // Screenshot
     {.Type = stCheckBox, .Name = "ChkBoxScreenshot", .TreeGroup = General, .PageName = PageScreenshot,
-     .Group = "GrpBxScreenshot", .Caption = "Использовать лупу", .IniGroup = "Screenshot", .IniName = "UseZoom",
-     .Default = true, .SwitchingItemName = "GrpBxScreenshot"},
+     .Group = "GrpBxScreenshot", .Caption = "Использовать лупу", .Key = keys::Screenshot::UseZoom,
+     .SwitchingItemName = "GrpBxScreenshot"},
     {.Type = stGroupBox, .Name = "GrpBxScreenshot", .TreeGroup = General, .PageName = PageScreenshot, .Group = "",
      .Caption = "Настройки лупы"},
     {.Type = stEditInteger, .Name = "EditScreenshot", .TreeGroup = General, .PageName = PageScreenshot,
      .Group = "GrpBxScreenshot", .Caption = "Количество клеток по горизонтали (только нечетные):",
-     .IniGroup = "Screenshot", .IniName = "ZoomCountX", .Default = 51, .Placed = pHorizontal, .MaxLen = 2,
+     .Key = keys::Screenshot::ZoomCountX, .Placed = pHorizontal, .MaxLen = 2,
      .MinValue = 5, .OddOnly = true, .Width = 100},
     {.Type = stEditInteger, .Name = "EditScreenshot_1", .TreeGroup = General, .PageName = PageScreenshot,
      .Group = "GrpBxScreenshot", .Caption = "Количество клеток по вертикали (только нечетные):",
-     .IniGroup = "Screenshot", .IniName = "ZoomCountY", .Default = 31, .Placed = pHorizontal, .MaxLen = 2,
+     .Key = keys::Screenshot::ZoomCountY, .Placed = pHorizontal, .MaxLen = 2,
      .MinValue = 5, .OddOnly = true, .Width = 100},
     {.Type = stEditInteger, .Name = "EditScreenshot_2", .TreeGroup = General, .PageName = PageScreenshot,
-     .Group = "GrpBxScreenshot", .Caption = "Коэффициент увеличения:", .IniGroup = "Screenshot",
-     .IniName = "ZoomScale", .Default = 9, .Placed = pHorizontal, .MaxLen = 2, .MinValue = 3, .MaxValue = 20,
+     .Group = "GrpBxScreenshot", .Caption = "Коэффициент увеличения:", .Key = keys::Screenshot::ZoomScale,
+     .Placed = pHorizontal, .MaxLen = 2, .MinValue = 3, .MaxValue = 20,
      .Width = 100},
 
     // Size
     {.Type = stCheckBox, .Name = "ChkBoxPictureSize", .TreeGroup = Upload, .PageName = PageSize,
-     .Group = "GrpBxPictureSize", .Caption = "Предварительное уменьшение изображений", .IniGroup = "PictureSize",
-     .IniName = "PicResize", .Default = false, .SwitchingItemName = "GrpBxPictureSize"},
+     .Group = "GrpBxPictureSize", .Caption = "Предварительное уменьшение изображений",
+     .Key = keys::PictureSize::PicResize, .SwitchingItemName = "GrpBxPictureSize"},
     {.Type = stGroupBox, .Name = "GrpBxPictureSize", .TreeGroup = Upload, .PageName = PageSize, .Group = "",
      .Caption = "Настройки размера изображений перед загрузкой на фотохостинг"},
     {.Type = stComboBox, .Name = "CmbBoxPictureSize", .TreeGroup = Upload, .PageName = PageSize,
-     .Group = "GrpBxPictureSize", .Caption = "Уменьшать:", .IniGroup = "PictureSize", .IniName = "PicResizeType",
-     .Default = 0, .Placed = pHorizontal, .Width = 220, .ListStr = ListResize},
+     .Group = "GrpBxPictureSize", .Caption = "Уменьшать:", .Key = keys::PictureSize::PicResizeType,
+     .Placed = pHorizontal, .Width = 220, .ListStr = ListResize},
     {.Type = stEditInteger, .Name = "EditScreenshot", .TreeGroup = Upload, .PageName = PageSize,
-     .Group = "GrpBxPictureSize", .Caption = "Размер изображения (в пикселях):", .IniGroup = "PictureSize",
-     .IniName = "PicResizeSize", .Default = 1024, .Placed = pHorizontal, .MaxLen = 4, .MinValue = 10,
+     .Group = "GrpBxPictureSize", .Caption = "Размер изображения (в пикселях):",
+     .Key = keys::PictureSize::PicResizeSize, .Placed = pHorizontal, .MaxLen = 4, .MinValue = 10,
      .Width = 100},
 
     // Upload settings
     {.Type = stGroupBox, .Name = "GrpBx4", .TreeGroup = Upload, .PageName = PageUpload, .Group = "",
      .Caption = "Настройки загрузки изображений на фотохостинг"},
     {.Type = stEditString, .Name = "EditUpload1", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4",
-     .Caption = "", .IniGroup = "Upload", .IniName = "WatermarkText", .Default = "", .Placed = pHorizontal,
+     .Caption = "", .Key = keys::Upload::WatermarkText, .Placed = pHorizontal,
      .MaxLen = 150, .Width = 220, .Hint = "Ссылка на водяной знак"},
     {.Type = stCheckBox, .Name = "ChkBox4", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4",
-     .Caption = "Накладывать водяной знак", .IniGroup = "Upload", .IniName = "Watermark", .Default = false,
+     .Caption = "Накладывать водяной знак", .Key = keys::Upload::Watermark,
      .Width = 170, .SwitchingItemName = "EditUpload1", .ForEdit = "EditUpload1"},
     {.Type = stEditInteger, .Name = "EditUpload2", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4",
-     .Caption = "", .IniGroup = "Upload", .IniName = "ResizePicSize", .Default = upload::kDefaultOrigResize, .Placed = pHorizontal,
+     .Caption = "", .Key = keys::Upload::ResizePicSize, .Placed = pHorizontal,
      .MaxLen = 4, .Width = 100},
     {.Type = stCheckBox, .Name = "ChkBox4_1", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4",
-     .Caption = "Уменьшать изображение до", .IniGroup = "Upload", .IniName = "ResizePic", .Default = false,
+     .Caption = "Уменьшать изображение до", .Key = keys::Upload::ResizePic,
      .Width = 170, .SwitchingItemName = "EditUpload2", .ForEdit = "EditUpload2"},
     {.Type = stEditInteger, .Name = "EditUpload3", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4",
-     .Caption = "", .IniGroup = "Upload", .IniName = "QualityJPEG", .Default = upload::kDefaultJpegQuality, .Placed = pHorizontal,
+     .Caption = "", .Key = keys::Upload::QualityJPEG, .Placed = pHorizontal,
      .MaxLen = 3, .Width = 100, .Hint = "Качество сжатия"},
     {.Type = stCheckBox, .Name = "ChkBox4_2", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4",
-     .Caption = "Конвертировать в JPEG", .IniGroup = "Upload", .IniName = "ConvertToJPEG", .Default = false,
+     .Caption = "Конвертировать в JPEG", .Key = keys::Upload::ConvertToJPEG,
      .Width = 170, .SwitchingItemName = "EditUpload3", .ForEdit = "EditUpload3"},
     {.Type = stGroupBox, .Name = "GrpBx4_1", .TreeGroup = Upload, .PageName = PageUpload, .Group = "",
      .Caption = "Настройки превью"},
     {.Type = stEditInteger, .Name = "EditUpload4", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4_1",
-     .Caption = "Размер превью:", .IniGroup = "Upload", .IniName = "SizePreview", .Default = upload::kDefaultThumbSize,
+     .Caption = "Размер превью:", .Key = keys::Upload::SizePreview,
      .Placed = pHorizontal, .MaxLen = 3, .Width = 100},
     {.Type = stComboBox, .Name = "CmbBox4", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4_1",
-     .Caption = "Вид превью:", .IniGroup = "Upload", .IniName = "Preview", .Default = 0, .Placed = pHorizontal,
+     .Caption = "Вид превью:", .Key = keys::Upload::Preview, .Placed = pHorizontal,
      .Width = 220, .ListStr = ListPreview},
     {.Type = stEditString, .Name = "EditUpload5", .TreeGroup = Upload, .PageName = PageUpload, .Group = "GrpBx4_1",
-     .Caption = "Надпись на превью:", .IniGroup = "Upload", .IniName = "PreviewText", .Default = "Увеличить",
+     .Caption = "Надпись на превью:", .Key = keys::Upload::PreviewText,
      .Placed = pHorizontal, .MaxLen = 150, .Width = 220},
 
     // Proxy
     {.Type = stCheckBox, .Name = "ChkBox5", .TreeGroup = Upload, .PageName = PageProxy, .Group = "",
-     .Caption = "Использовать прокси", .IniGroup = "Proxy", .IniName = "Proxy", .Default = false,
+     .Caption = "Использовать прокси", .Key = keys::Proxy::Proxy,
      .SwitchingItemName = "GrpBx5"},
     {.Type = stGroupBox, .Name = "GrpBx5", .TreeGroup = Upload, .PageName = PageProxy, .Group = "",
      .Caption = "Настройки прокси"},
     {.Type = stEditString, .Name = "EditProxy1", .TreeGroup = Upload, .PageName = PageProxy, .Group = "GrpBx5",
-     .Caption = "Прокси сервер:", .IniGroup = "Proxy", .IniName = "ProxyServer", .Default = "",
+     .Caption = "Прокси сервер:", .Key = keys::Proxy::ProxyServer,
      .Placed = pHorizontal, .MaxLen = 50, .Width = 300},
     {.Type = stEditString, .Name = "EditProxy2", .TreeGroup = Upload, .PageName = PageProxy, .Group = "GrpBx5",
-     .Caption = "Логин:", .IniGroup = "Proxy", .IniName = "ProxyLogin", .Default = "", .Placed = pHorizontal,
+     .Caption = "Логин:", .Key = keys::Proxy::ProxyLogin, .Placed = pHorizontal,
      .MaxLen = 50, .Width = 300},
     {.Type = stEditString, .Name = "EditProxy3", .TreeGroup = Upload, .PageName = PageProxy, .Group = "GrpBx5",
-     .Caption = "Пароль:", .IniGroup = "Proxy", .IniName = "ProxyPass", .Default = "", .Placed = pHorizontal,
+     .Caption = "Пароль:", .Key = keys::Proxy::ProxyPass, .Placed = pHorizontal,
      .MaxLen = 50, .Width = 300},
     {.Type = stEditInteger, .Name = "EditProxy4", .TreeGroup = Upload, .PageName = PageProxy, .Group = "GrpBx5",
-     .Caption = "Порт:", .IniGroup = "Proxy", .IniName = "ProxyPort", .Default = 0, .Placed = pHorizontal,
+     .Caption = "Порт:", .Key = keys::Proxy::ProxyPort, .Placed = pHorizontal,
      .MaxLen = 5},
 };
 
@@ -198,18 +194,19 @@ void Declare(TSettings& Settings, const TEntry& e) {
     it->SwitchingItemName = e.SwitchingItemName;
     it->ForEdit = e.ForEdit;
     it->Hint = e.Hint;
-    if (const bool* b = std::get_if<bool>(&e.Default)) it->SetIniParameter(e.IniGroup, e.IniName, *b);
-    if (const int32_t* i = std::get_if<int32_t>(&e.Default)) it->SetIniParameter(e.IniGroup, e.IniName, *i);
-    if (const char* const* s = std::get_if<const char*>(&e.Default))
-        it->SetIniParameter(e.IniGroup, e.IniName, std::string(*s));
+    std::visit(
+        [it](const auto& key) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(key)>, std::monostate>) it->SetIniParameter(key);
+        },
+        e.Key);
 }
 
 }  // namespace
 
 void InitSettings(TSettings& Settings, const std::function<void()>& UpdateAutoStart) {
     // The last position of a dragged window; never shown in the dialog.
-    Settings.ReadSettingsItemInt("Form", "WndPosX", 0);
-    Settings.ReadSettingsItemInt("Form", "WndPosY", 0);
+    Settings.ReadSettingsItemInt(keys::Form::WndPosX);
+    Settings.ReadSettingsItemInt(keys::Form::WndPosY);
     for (const TEntry& entry : kCatalogue) {
         Declare(Settings, entry);
         if (entry.ThenUpdateAutoStart && UpdateAutoStart) UpdateAutoStart();

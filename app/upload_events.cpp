@@ -1,5 +1,6 @@
 // Events of the upload workers: progress, the reduction of a list picture
 // and the end of each upload, shown in the one-picture window or the list.
+#include "app/setting_keys.h"
 #include "app/app_state.h"
 #include "app/main_form.h"
 #include "app/pic_list_rows.h"
@@ -33,8 +34,8 @@ void TFMain::ReplaceListRow(int32_t Row, const std::string& Text) {
 }
 
 void TFMain::WriteServiceIdentity() {
-    if (!State.Identity.Puid.empty()) Settings->WriteSettingsItem("Upload", "puid", State.Identity.Puid);
-    if (!State.Identity.ServAppVer.empty()) Settings->WriteSettingsItem("Upload", "ServAppVer", State.Identity.ServAppVer);
+    if (!State.Identity.Puid.empty()) Settings->WriteSettingsItem(keys::Upload::puid, State.Identity.Puid);
+    if (!State.Identity.ServAppVer.empty()) Settings->WriteSettingsItem(keys::Upload::ServAppVer, State.Identity.ServAppVer);
 }
 
 void TFMain::OnePicUploadFinished() {
@@ -57,7 +58,7 @@ void TFMain::OnePicUploadFinished() {
         SetItemsVisible(W, {"TextUploadError"}, true);
     }
     // A failed upload has no link: the clipboard keeps what the user had.
-    if (uploaded && Settings->ReadSettingsItemBool("Auto", "AutoLinkToClipboard", false))
+    if (uploaded && Settings->ReadSettingsItemBool(keys::Auto::AutoLinkToClipboard))
         if (TPopupWndItem* copy = W.ItemByName("Text4-2")) MainEventProc(copy, WM_LBUTTONUP, -1, -1);
 }
 

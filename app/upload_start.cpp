@@ -1,8 +1,10 @@
 // Starting uploads: the screenshot, and the list one entry after another.
+#include "app/setting_keys.h"
 #include "app/app_state.h"
 #include "app/main_form.h"
 #include "app/pic_list_rows.h"
 #include "app/upload_settings.h"
+#include "app/window_items.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
 #include "upload/picture_prep.h"
@@ -35,7 +37,7 @@ void TFMain::StartOnePicUpload() {
     State.OnePicShortUrl.clear();
 
     const TPopupWndItem* png = pwOnePic ? pwOnePic->ItemByName("TextExtPng") : nullptr;
-    const bool asPng = png ? png->Checked : Settings->ReadSettingsItemStr("OnePic", "PicExt", "jpg") == "png";
+    const bool asPng = png ? png->Checked : app::IsPngExt(Settings->ReadSettingsItemStr(keys::OnePic::PicExt));
     TUploadJob job;
     job.OnePic = Uploads ? upload::PrepareOnePicture(ScreenshotFile(), asPng) : nullptr;
     if (!job.OnePic) {

@@ -182,3 +182,18 @@ void TSettings::WriteSettingsItem(const std::string& IniGroup, const std::string
 void TSettings::WriteSettingsItem(const std::string& IniGroup, const std::string& IniName, const char* Value) {
     WriteSettingsItem(IniGroup, IniName, std::string(Value ? Value : ""));
 }
+
+void TSettings::WriteSettingsItem(const TBoolKey& Key, bool Value) {
+    ReadSettingsItemBool(Key);
+    WriteSettingsItem(Key.Section, Key.Name, Value);
+}
+
+void TSettings::WriteSettingsItem(const TIntKey& Key, int32_t Value) {
+    ReadSettingsItemInt(Key);
+    WriteSettingsItem(Key.Section, Key.Name, Value);
+}
+
+void TSettings::WriteSettingsItem(const TStrKey& Key, const std::string& Value) {
+    ReadSettingsItemStr(Key);
+    WriteSettingsItem(Key.Section, Key.Name, Value);
+}

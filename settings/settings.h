@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/setting_key.h"
+
 class TIniFile;
 class TSettings;
 
@@ -60,6 +62,10 @@ public:
     void SetIniParameter(const std::string& vIniGroup, const std::string& vIniName, const char* DefValue);
     void SetIniParameter(const std::string& vIniGroup, const std::string& vIniName, int32_t DefValue);
     void SetIniParameter(const std::string& vIniGroup, const std::string& vIniName, bool DefValue);
+    // Binds the item to a key with the key's default.
+    void SetIniParameter(const TBoolKey& Key) { SetIniParameter(Key.Section, Key.Name, Key.Default); }
+    void SetIniParameter(const TIntKey& Key) { SetIniParameter(Key.Section, Key.Name, Key.Default); }
+    void SetIniParameter(const TStrKey& Key) { SetIniParameter(Key.Section, Key.Name, Key.Default); }
     void LoadFromIniFile();
     void SaveToIniFile();
 };
@@ -97,6 +103,17 @@ public:
     void WriteSettingsItem(const std::string& IniGroup, const std::string& IniName, int32_t Value);
     void WriteSettingsItem(const std::string& IniGroup, const std::string& IniName, const std::string& Value);
     void WriteSettingsItem(const std::string& IniGroup, const std::string& IniName, const char* Value);
+
+    // The same by key: a read gets the key's default when the file has no
+    // value; a write first binds a key nobody has read yet, so it is never lost.
+    bool ReadSettingsItemBool(const TBoolKey& Key) { return ReadSettingsItemBool(Key.Section, Key.Name, Key.Default); }
+    int32_t ReadSettingsItemInt(const TIntKey& Key) { return ReadSettingsItemInt(Key.Section, Key.Name, Key.Default); }
+    std::string ReadSettingsItemStr(const TStrKey& Key) {
+        return ReadSettingsItemStr(Key.Section, Key.Name, Key.Default);
+    }
+    void WriteSettingsItem(const TBoolKey& Key, bool Value);
+    void WriteSettingsItem(const TIntKey& Key, int32_t Value);
+    void WriteSettingsItem(const TStrKey& Key, const std::string& Value);
 
     // Shows the generated dialog modally; 1 = OK (committed), 2 = Cancel.
     int ShowSettings(const std::string& Caption, int Width, int Height);
