@@ -25,13 +25,15 @@ for page in vornika vornika-host; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$pkg/man/$page.1" 2>&1 >/dev/null) || true
   [[ -z $warnings ]] || fail "$page.1 renders with warnings: $warnings"
 done
-help=$("$build/vornika-host" --help) || fail "vornika-host --help failed"
-described=$(page_options "$pkg/man/vornika-host.1")
-taken=$(help_options <<<"$help")
-if [[ $described != "$taken" ]]; then
-  fail "vornika-host.1 and vornika-host --help name different options:"
-  diff <(echo "$described") <(echo "$taken") >&2 || true
-fi
+for program in vornika vornika-host; do
+  help=$("$build/$program" --help) || fail "$program --help ended with an error"
+  described=$(page_options "$pkg/man/$program.1")
+  taken=$(help_options <<<"$help")
+  if [[ $described != "$taken" ]]; then
+    fail "$program.1 and $program --help name different options:"
+    diff <(echo "$described") <(echo "$taken") >&2 || true
+  fi
+done
 
 # The committed icons are what the art program draws now.
 drawn=$(mktemp -d)

@@ -97,7 +97,11 @@ for f in "${expected[@]}"; do printf '%s\n' "${owned[@]}" | grep -qx "$f" || fai
 step "the programs from the PATH"
 [[ $(command -v vornika) == /usr/bin/vornika ]] || fail "vornika is not found in the PATH at /usr/bin"
 [[ $(command -v vornika-host) == /usr/bin/vornika-host ]] || fail "vornika-host is not found in the PATH at /usr/bin"
-help=$(vornika-host --help) || fail "vornika-host --help ended with an error"
+# Both answer without a display.
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY vornika --version) || fail "vornika --version ended with an error"
+[[ $version == "Vornika $(dpkg-query -W -f='${Version}' vornika)"$'\n'* ]] ||
+  fail "vornika --version printed: $version"
+help=$(env -u DISPLAY vornika-host --help) || fail "vornika-host --help ended with an error"
 [[ $help == "Usage: vornika-host"* ]] || fail "vornika-host --help printed: $help"
 for page in vornika vornika-host; do
   [[ $(man -w "$page") == "/usr/share/man/man1/$page.1.gz" ]] || fail "man does not find $page(1)"
