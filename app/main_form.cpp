@@ -78,9 +78,14 @@ void TFMain::FormCreate(const std::vector<std::string>& args) {
     Settings->OnWriteError = [this](const std::string& message) { ReportWriteError(message); };
     Settings->FormFactory = SettingsDialogFactory();
     InitSettings(*Settings, [this] { UpdateAutoStart(); });
+    // A stored identifier that is no plain token (an edited or older file) is not used.
     State.Identity.Puid = Settings->ReadSettingsItemStr(keys::Upload::puid);
+    if (!upload::IsPuid(State.Identity.Puid)) State.Identity.Puid.clear();
     State.Identity.ServAppVer = Settings->ReadSettingsItemStr(keys::Upload::ServAppVer);
     FService = ReadServiceConfig(*Settings);
+    platform::THttpTimeouts timeouts;
+    timeouts.AnswerMs = long{FService.AnswerTimeoutSeconds} * 1000;
+    Uploads->SetTimeouts(timeouts);
 
     RegisterHotkeys();
     LastWndShow = nullptr;

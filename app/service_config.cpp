@@ -7,6 +7,8 @@ ServiceConfig ReadServiceConfig(TSettings& Settings) {
     ServiceConfig config;
     config.Domain = Settings.ReadSettingsItemStr(keys::Service::Domain);
     if (config.Domain.empty()) config.Domain = keys::Service::Domain.Default;
+    const int32_t answer = Settings.ReadSettingsItemInt(keys::Service::AnswerTimeout);
+    if (answer > 0) config.AnswerTimeoutSeconds = answer;
     TShareHosts& hosts = config.ShareHosts;
     hosts.Vk = Settings.ReadSettingsItemStr(keys::Service::ShareVk);
     hosts.Twitter = Settings.ReadSettingsItemStr(keys::Service::ShareTwitter);

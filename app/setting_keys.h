@@ -83,6 +83,8 @@ inline constexpr TIntKey ViewLink{"ListPics", "ViewLink", 1};
 // The hosting service; edited in the INI file only.
 namespace Service {
 inline constexpr TStrKey Domain{"Service", "Domain", kDefaultServiceDomain};
+// Seconds the service has for its whole answer once a request is out.
+inline constexpr TIntKey AnswerTimeout{"Service", "AnswerTimeout", kDefaultAnswerTimeoutSeconds};
 inline constexpr TStrKey ShareVk{"Service", "ShareVk", kDefaultShareHostVk};
 inline constexpr TStrKey ShareTwitter{"Service", "ShareTwitter", kDefaultShareHostTwitter};
 inline constexpr TStrKey ShareOk{"Service", "ShareOk", kDefaultShareHostOk};

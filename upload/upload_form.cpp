@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "common/text.h"
 #include "common/url_text.h"
@@ -59,22 +60,46 @@ TMultipartBody::TMultipartBody(std::string Boundary) : FBoundary(std::move(Bound
 void TMultipartBody::Append(std::string Text) {
     if (Text.empty()) return;
     FSize += Text.size();
-    FPieces.push_back({std::move(Text), {}});
+    FPieces.push_back({std::move(Text), {}, nullptr, 0});
 }
 
 void TMultipartBody::AddText(const std::string& Name, const std::string& Value) {
     Append("--" + FBoundary + "\r\nContent-Disposition: form-data; name=\"" + Name + "\"\r\n\r\n" + Value + "\r\n");
 }
 
-void TMultipartBody::AddFile(const std::string& Name, const std::string& FileName, const std::string& ContentType,
-                             std::span<const uint8_t> Bytes) {
+void TMultipartBody::AddFileHead(const std::string& Name, const std::string& FileName,
+                                 const std::string& ContentType) {
     Append("--" + FBoundary + "\r\nContent-Disposition: form-data; name=\"" + Name + "\"; filename=\"" + FileName +
            "\"\r\nContent-Type: " + ContentType + "\r\n\r\n");
+}
+
+void TMultipartBody::AddFile(const std::string& Name, const std::string& FileName, const std::string& ContentType,
+                             std::span<const uint8_t> Bytes) {
+    AddFileHead(Name, FileName, ContentType);
     if (!Bytes.empty()) {
         FSize += Bytes.size();
-        FPieces.push_back({std::string(), Bytes});
+        FPieces.push_back({std::string(), Bytes, nullptr, 0});
     }
     Append("\r\n");
+}
+
+bool TMultipartBody::AddFileFromDisk(const std::string& Name, const std::string& FileName,
+                                     const std::string& ContentType, const std::string& Path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(Path, ec)) return false;  // a folder would open, then fail to read
+    auto file = std::make_unique<std::ifstream>(Path, std::ios::binary);
+    if (!file->is_open()) return false;
+    file->seekg(0, std::ios::end);
+    const std::streamoff size = file->tellg();
+    file->seekg(0, std::ios::beg);
+    if (size < 0 || !*file) return false;
+    AddFileHead(Name, FileName, ContentType);
+    if (size > 0) {
+        FSize += static_cast<uint64_t>(size);
+        FPieces.push_back({std::string(), {}, std::move(file), static_cast<uint64_t>(size)});
+    }
+    Append("\r\n");
+    return true;
 }
 
 void TMultipartBody::Close() { Append("--" + FBoundary + "--\r\n"); }
@@ -82,14 +107,20 @@ void TMultipartBody::Close() { Append("--" + FBoundary + "--\r\n"); }
 std::size_t TMultipartBody::Read(char* Dest, std::size_t Size) {
     std::size_t done = 0;
     while (done < Size && FPiece < FPieces.size()) {
-        const Piece& p = FPieces[FPiece];
-        const char* data = p.Bytes.empty() ? p.Text.data() : reinterpret_cast<const char*>(p.Bytes.data());
-        const std::size_t len = p.Bytes.empty() ? p.Text.size() : p.Bytes.size();
-        const std::size_t n = std::min(Size - done, len - FOffset);
-        std::memcpy(Dest + done, data + FOffset, n);
+        Piece& p = FPieces[FPiece];
+        const uint64_t len = p.Length();
+        const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(Size - done, len - FOffset));
+        if (p.File) {
+            p.File->read(Dest + done, static_cast<std::streamsize>(n));
+            if (static_cast<std::size_t>(p.File->gcount()) != n) return kReadFailed;
+        } else {
+            const char* data = p.Bytes.empty() ? p.Text.data() : reinterpret_cast<const char*>(p.Bytes.data());
+            std::memcpy(Dest + done, data + FOffset, n);
+        }
         done += n;
         FOffset += n;
         if (FOffset == len) {
+            p.File.reset();  // closed as soon as it has been sent
             ++FPiece;
             FOffset = 0;
         }

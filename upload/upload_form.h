@@ -3,6 +3,8 @@
 // boundary.
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,8 +39,9 @@ std::vector<TFormLine> MakeFormLines(const std::string& PicFileName, int32_t Upl
 std::string MakeBoundary(std::chrono::system_clock::time_point When);
 
 // A multipart/form-data body, produced piece by piece while it is sent, so
-// a file is never copied into a second buffer. File bytes are referenced,
-// not copied: they must outlive the body.
+// a file is never copied into a second buffer. Bytes in memory are
+// referenced, not copied: they must outlive the body. A file on disk is read
+// while it is sent, however large it is.
 class TMultipartBody {
 public:
     explicit TMultipartBody(std::string Boundary);
@@ -46,6 +49,10 @@ public:
     void AddText(const std::string& Name, const std::string& Value);
     void AddFile(const std::string& Name, const std::string& FileName, const std::string& ContentType,
                  std::span<const uint8_t> Bytes);
+    // A file part whose bytes are the file at Path as it is now: opened here,
+    // its size fixed here. False (and no part) when it cannot be opened.
+    bool AddFileFromDisk(const std::string& Name, const std::string& FileName, const std::string& ContentType,
+                         const std::string& Path);
     // Writes the closing line; call once, after the last part.
     void Close();
 
@@ -54,20 +61,27 @@ public:
     uint64_t Size() const { return FSize; }
 
     // Copies up to Size bytes of the body from the read position on and
-    // advances it; 0 at the end.
+    // advances it; 0 at the end. kReadFailed when a file part has become
+    // shorter or unreadable since it was added: the body would no longer be
+    // Size() bytes, so it must not be sent.
+    static constexpr std::size_t kReadFailed = static_cast<std::size_t>(-1);
     std::size_t Read(char* Dest, std::size_t Size);
 
 private:
     struct Piece {
-        std::string Text;                // used when Bytes is empty
+        std::string Text;                     // used when neither of the two below is
         std::span<const uint8_t> Bytes;
+        std::unique_ptr<std::ifstream> File;  // read as the body goes out
+        uint64_t FileSize = 0;
+        uint64_t Length() const { return File ? FileSize : Bytes.empty() ? Text.size() : Bytes.size(); }
     };
     void Append(std::string Text);
+    void AddFileHead(const std::string& Name, const std::string& FileName, const std::string& ContentType);
     std::string FBoundary;
     std::vector<Piece> FPieces;
     uint64_t FSize = 0;
     std::size_t FPiece = 0;   // read position: piece ...
-    std::size_t FOffset = 0;  // ... and offset inside it
+    uint64_t FOffset = 0;     // ... and offset inside it
 };
 
 }  // namespace upload

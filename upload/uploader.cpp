@@ -11,13 +11,6 @@
 
 namespace {
 
-std::string WithoutLineBreaks(const std::string& s) {
-    std::string out;
-    for (const char c : s)
-        if (c != '\r' && c != '\n') out += c;
-    return out;
-}
-
 int32_t Low32(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v & 0xFFFFFFFFu)); }
 
 bool IsExistingFile(const std::string& path) {
@@ -34,7 +27,7 @@ TUploader::TUploader(TEventProc EventProc_, TUploadJob Job, TUploadStoreProc Sto
       EventProc(std::move(EventProc_)),
       UploadParams(std::move(Job.Params)),
       FOnePic(std::move(Job.OnePic)),
-      FCookiePuid(Context.Identity ? WithoutLineBreaks(Context.Identity->Puid) : std::string()),
+      FCookiePuid(Context.Identity && upload::IsPuid(Context.Identity->Puid) ? Context.Identity->Puid : std::string()),
       FStore(std::move(Store)),
       FContext(std::move(Context)) {}
 
@@ -80,26 +73,29 @@ void TUploader::Run() {
     http.SetTimeouts(FContext.Timeouts);
     http.SetUserAgent(kUploadUserAgent);
     http.SetProxy({P.Proxy, P.ProxyServer, P.ProxyPort, P.ProxyUserName, P.ProxyPassword});
-    std::vector<std::string> headers = {
+    const std::vector<std::string> headers = {
         "Accept: text/html, application/xml;q=0.9, application/xhtml+xml, image/png, image/jpeg, image/gif, "
         "image/x-xbitmap, */*;q=0.1",
         "Accept-Language: ru-RU,ru;q=0.9,en;q=0.8",
         "Accept-Charset: iso-8859-1, utf-8, utf-16, *;q=0.1",
     };
-    // Fixed for both requests, even when the first answer brings a new identifier.
-    if (!FCookiePuid.empty()) headers.push_back("Cookie: puid=" + FCookiePuid);
-    http.SetHeaders(headers);
+    auto withCookie = [&headers](const std::string& puid) {
+        std::vector<std::string> lines = headers;
+        if (!puid.empty()) lines.push_back("Cookie: puid=" + puid);
+        return lines;
+    };
+    http.SetHeaders(withCookie(FCookiePuid));
 
     // First request: where to post, and who we are.
     const platform::THttpResult params = http.Get("http://" + P.ServiceDomain + "/uploadparams/");
-    const std::vector<std::string> lines = SplitLines(params.Ok ? upload::DecodeAnswerText(params.Body) : "");
+    const upload::TParamsAnswer first = upload::ParseParamsAnswer(params.Ok ? params.Body : std::string());
     upload::TServiceIdentity* identity = FContext.Identity;
-    const std::string puid = upload::AnswerValue(lines, "puid").value_or("");
-    if (!puid.empty() && identity && !Deliver([&] { identity->Puid = puid; })) return;
-    const auto usn = upload::AnswerValue(lines, "usn");
-    if (!usn || !upload::IsUploadServerName(*usn)) return;
-    const std::string appver = upload::AnswerValue(lines, "appver").value_or("");
-    if (identity && !Deliver([&] { identity->ServAppVer = appver; })) return;
+    if (!first.Puid.empty() && identity && !Deliver([&] { identity->Puid = first.Puid; })) return;
+    if (!first.Usn) return;
+    if (first.AppVer && identity && !Deliver([&] { identity->ServAppVer = *first.AppVer; })) return;
+    // The post belongs to the user the service has just named: a new user's
+    // first picture is stored as theirs.
+    if (!first.Puid.empty()) http.SetHeaders(withCookie(first.Puid));
 
     // The form. Only the file field may carry a local file; the marker in any
     // other value is plain text.
@@ -120,16 +116,21 @@ void TUploader::Run() {
         }
         const std::string path = line.Value.substr(upload::kFileMarker.size());
         if (!IsExistingFile(path)) continue;  // vanished (or an address): the form goes without a file
-        if (!ReadWholeFile(path, fileBytes)) return;
         const upload::TPicKind kind = upload::PicKindByName(path);
-        if (kind == upload::TPicKind::pkJpeg) {
-            bool delivered = true;
-            const auto result = upload::ShrinkJpeg(fileBytes, P.MaxSize_H, P.MaxSize_V, [&] {
-                delivered = Event(WM_UPLOADRESIZING, UploadIndex, -1);
-            });
-            if (!delivered || result == upload::TShrinkResult::Failed) return;
-        }
         const std::string ext(upload::PicExtName(kind));
+        const bool limited = P.MaxSize_H > 0 || P.MaxSize_V > 0;
+        if (kind != upload::TPicKind::pkJpeg || !limited) {
+            // Sent from disk as it goes out: a large file never sits in memory.
+            if (!body.AddFileFromDisk(line.Name, "1." + ext, "image/" + ext, path)) return;
+            continue;
+        }
+        // A JPEG that may have to be reduced is decoded anyway: read it whole.
+        if (!ReadWholeFile(path, fileBytes)) return;
+        bool delivered = true;
+        const auto result = upload::ShrinkJpeg(fileBytes, P.MaxSize_H, P.MaxSize_V, [&] {
+            delivered = Event(WM_UPLOADRESIZING, UploadIndex, -1);
+        });
+        if (!delivered || result == upload::TShrinkResult::Failed) return;
         body.AddFile(line.Name, "1." + ext, "image/" + ext, std::span<const uint8_t>(fileBytes));
     }
     body.Close();
@@ -137,20 +138,23 @@ void TUploader::Run() {
     // Second request, to the upload server named by the service.
     platform::THttpBodySource source;
     source.Size = body.Size();
-    source.Read = [&body](char* dest, std::size_t size) { return body.Read(dest, size); };
+    source.Read = [&body](char* dest, std::size_t size) {
+        const std::size_t n = body.Read(dest, size);
+        return n == upload::TMultipartBody::kReadFailed ? platform::THttpBodySource::kReadFailed : n;
+    };
     platform::THttpPostProgress progress;
     progress.Start = [&](uint64_t total) { Event(WM_UPLOADPROGRESS, -1, Low32(total)); };
     progress.Sent = [&](uint64_t sent) { Event(WM_UPLOADPROGRESS, UploadIndex, Low32(sent)); };
     progress.SendDone = [&] { Event(WM_UPLOADPROGRESS, -1, -1); };
     progress.ReceiveDone = [&] { Event(WM_UPLOADPROGRESS, -1, -1); };
     const platform::THttpResult answer =
-        http.Post("http://" + *usn + "." + P.ServiceDomain + "/uploadpic/", body.ContentType(), source, progress);
-    if (FCutOff) return;
+        http.Post("http://" + *first.Usn + "." + P.ServiceDomain + "/uploadpic/", body.ContentType(), source, progress);
+    if (FCutOff || !answer.Ok) return;
 
-    const std::vector<std::string> urls = SplitLines(answer.Ok ? upload::DecodeAnswerText(answer.Body) : "");
-    if (urls.size() < 3) return;
-    TUploadAddresses a{urls[0], urls[1], urls[2], urls.size() > 3 ? urls[3] : std::string()};
-    if (FStore) Deliver([&] { FStore(UploadIndex, a); });
+    // Only an answer of web addresses is an uploaded picture; anything else
+    // stores nothing, and the upload shows as failed.
+    const std::optional<TUploadAddresses> addresses = upload::ParsePicAnswer(answer.Body);
+    if (addresses && FStore) Deliver([&] { FStore(UploadIndex, *addresses); });
 }
 
 TUploadManager::TUploadManager(upload::TServiceIdentity& Identity, TUiHandOff HandOff,

@@ -20,20 +20,13 @@
 #include "common/events.h"
 #include "common/version.h"
 #include "platform/http/http_client.h"
+#include "upload/upload_answer.h"
 #include "upload/upload_module.h"
 #include "upload/upload_params.h"
 
-// The four addresses the service returns for an uploaded picture.
-struct TUploadAddresses {
-    std::string Url;         // the picture file
-    std::string ComUrl;      // the picture's page
-    std::string PreviewUrl;  // the preview picture
-    std::string ShortUrl;    // short address; empty when the answer had three lines
-};
-
 // Stores the addresses of entry UploadIndex (or of the single picture when
 // it is SinglePicIndex). Called on the UI thread, before WM_UPLOADDONE, and
-// only when the answer carried at least three lines.
+// only when the answer was a list of addresses (upload::ParsePicAnswer).
 using TUploadStoreProc = std::function<void(int32_t UploadIndex, const TUploadAddresses& Addresses)>;
 
 // Runs fn on the UI thread and returns after it ran (true), or returns false
@@ -83,7 +76,7 @@ private:
     void Run();
 
     upload::TOnePicturePtr FOnePic;
-    std::string FCookiePuid;  // Puid when the worker started: the Cookie line's value
+    std::string FCookiePuid;  // Puid when the worker started (when usable): the first Cookie line's value
     TUploadStoreProc FStore;
     TWorkerContext FContext;
     bool FCutOff = false;  // the UI is gone: nothing more is delivered
@@ -103,8 +96,8 @@ public:
     // Starts a worker for the single picture (UploadIndex = SinglePicIndex,
     // its bytes in Job.OnePic) or for list entry UploadIndex (PicFileName: its
     // file path or picture address). Returns at once. Puid is read here, on
-    // the UI thread: the Cookie line is fixed for both requests. Call on the
-    // UI thread.
+    // the UI thread: the first request's Cookie line; the post carries the
+    // identifier the first answer hands out, if any. Call on the UI thread.
     void StartUploader(TEventProc EventProc, TUploadJob Job, TUploadStoreProc Store);
 
     // Connect and stall limits of the workers started from now on.

@@ -2,6 +2,7 @@
 
 #include "platform/http/curl_api.h"
 
+#include <chrono>
 #include <mutex>
 
 namespace platform {
@@ -45,12 +46,29 @@ struct THttpClient::Impl {
     const THttpPostProgress* progress = nullptr;
     uint64_t lastSent = 0;
     bool sendDone = false;
+    // When the answer's time began: the start of a GET, the end of a post's body.
+    std::chrono::steady_clock::time_point answerClock;
+    bool answerLate = false;
 
     bool Aborted() const { return abort && abort->load(); }
+
+    bool AnswerLate() {
+        if (!answerLate && timeouts.AnswerMs > 0 &&
+            std::chrono::steady_clock::now() - answerClock > std::chrono::milliseconds(timeouts.AnswerMs))
+            answerLate = true;
+        return answerLate;
+    }
 
     static size_t Write(char* data, size_t size, size_t n, void* user) {
         auto* self = static_cast<Impl*>(user);
         const size_t len = size * n;
+        if (self->source && !self->sendDone) {
+            // The answer has begun: whatever went out is all that will.
+            curl_off_t sent = 0;
+            Curl().easy_getinfo(self->curl, CURLINFO_SIZE_UPLOAD_T, &sent);
+            self->NoteSent(static_cast<uint64_t>(sent));
+            self->FinishSending();
+        }
         if (self->body.size() + len > self->maxAnswer) {
             self->tooLarge = true;
             return 0;  // ends the transfer with an error
@@ -63,26 +81,33 @@ struct THttpClient::Impl {
         auto* self = static_cast<Impl*>(user);
         if (self->Aborted()) return CURL_READFUNC_ABORT;
         if (!self->source || !self->source->Read) return 0;
-        return self->source->Read(dest, size * n);
+        const std::size_t got = self->source->Read(dest, size * n);
+        return got == THttpBodySource::kReadFailed ? CURL_READFUNC_ABORT : got;
     }
 
     static int XferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
         auto* self = static_cast<Impl*>(user);
         if (self->Aborted()) return 1;
-        if (self->progress && self->source && !self->sendDone) {
-            const auto sent = static_cast<uint64_t>(ulnow);
-            if (sent != self->lastSent) {
-                self->lastSent = sent;
-                if (self->progress->Sent) self->progress->Sent(sent);
-                if (sent >= self->source->Size) self->FinishSending();
-            }
+        if (self->source && !self->sendDone) {
+            self->NoteSent(static_cast<uint64_t>(ulnow));
+            if (self->lastSent >= self->source->Size) self->FinishSending();
         }
+        // libcurl calls here about once a second even while nothing arrives.
+        const bool waitingForAnswer = !self->source || self->sendDone;
+        if (waitingForAnswer && self->AnswerLate()) return 1;
         return self->Aborted() ? 1 : 0;
+    }
+
+    void NoteSent(uint64_t sent) {
+        if (sent == lastSent) return;
+        lastSent = sent;
+        if (progress && progress->Sent) progress->Sent(sent);
     }
 
     void FinishSending() {
         if (sendDone) return;
         sendDone = true;
+        answerClock = std::chrono::steady_clock::now();
         if (progress && progress->SendDone) progress->SendDone();
     }
 
@@ -126,6 +151,8 @@ struct THttpClient::Impl {
         progress = nullptr;
         lastSent = 0;
         sendDone = false;
+        answerClock = std::chrono::steady_clock::now();
+        answerLate = false;
     }
 
     THttpResult Perform() {
@@ -133,7 +160,7 @@ struct THttpClient::Impl {
         if (Aborted()) return r;
         const CURLcode rc = Curl().easy_perform(curl);
         Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.Status);
-        r.Ok = rc == CURLE_OK && !tooLarge && r.Status >= 200 && r.Status < 300;
+        r.Ok = rc == CURLE_OK && !tooLarge && !answerLate && r.Status >= 200 && r.Status < 300;
         if (r.Ok) r.Body = std::move(body);
         body.clear();
         return r;

@@ -29,6 +29,9 @@ struct THttpTimeouts {
     long ConnectMs = 20000;      // the whole connect, proxy included
     long LowSpeedBytes = 1;      // a transfer slower than this (bytes per second) ...
     long LowSpeedSeconds = 30;   // ... for this long is given up
+    // The whole answer must have arrived this long after the request went out
+    // (for a post: after its body was sent), however it trickles in.
+    long AnswerMs = 120000;
 };
 
 struct THttpResult {
@@ -38,8 +41,11 @@ struct THttpResult {
 };
 
 // A request body produced while it is sent: Read fills up to size bytes at
-// dest and returns how many it wrote (0 only at the end).
+// dest and returns how many it wrote (0 only at the end), or kReadFailed
+// when the body cannot be produced: the request is then given up rather
+// than sent short.
 struct THttpBodySource {
+    static constexpr std::size_t kReadFailed = static_cast<std::size_t>(-1);
     uint64_t Size = 0;
     std::function<std::size_t(char* dest, std::size_t size)> Read;
 };

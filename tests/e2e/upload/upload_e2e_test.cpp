@@ -171,15 +171,23 @@ TEST_F(UploadToHost, AnswerVariantsOfTheHost) {
 TEST_F(UploadToHost, UserIdentifierRoundTrip) {
     Host host;
     ASSERT_TRUE(host.started);
-    ASSERT_TRUE(RunUpload(SmallPicture(Params(host)), identity).Stored);
+    // A new user: the post already carries the identifier the host has just
+    // handed out, so the very first picture is the user's.
+    const Outcome one = RunUpload(SmallPicture(Params(host)), identity);
+    ASSERT_TRUE(one.Stored);
     const std::string first = identity.Puid;
     ASSERT_FALSE(first.empty());
     // The next upload sends it back and the host keeps it.
-    ASSERT_TRUE(RunUpload(SmallPicture(Params(host)), identity).Stored);
+    const Outcome two = RunUpload(SmallPicture(Params(host)), identity);
+    ASSERT_TRUE(two.Stored);
     EXPECT_EQ(identity.Puid, first);
     // The user's pictures page lists both.
-    const auto page = Fetch("http://" + host.Domain() + "/my/" + first);
-    EXPECT_FALSE(page.empty());
+    const auto bytes = Fetch("http://" + host.Domain() + "/my/" + first);
+    const std::string page(bytes.begin(), bytes.end());
+    for (const Outcome* o : {&one, &two}) {
+        const std::string id = o->Addresses.ComUrl.substr(o->Addresses.ComUrl.rfind('/') + 1);
+        EXPECT_NE(page.find("id=\"pic-" + id + "\""), std::string::npos) << id << "\n" << page;
+    }
 }
 
 TEST_F(UploadToHost, HostGoneMeansNothingStored) {

@@ -59,7 +59,7 @@ protected:
         dir = TempDir();
         server = std::make_unique<RawHttpServer>([](const RecordedRequest& r) {
             if (r.Method == "GET") return Reply{200, "usn=up2\nappver=1"};
-            return Reply{200, "u\nc\np\ns"};
+            return Reply{200, "http://i.test/u\nhttp://i.test/c\nhttp://i.test/p\nhttp://i.test/s"};
         });
         params.ServiceDomain = "localhost:" + std::to_string(server->Port());
     }
@@ -118,6 +118,32 @@ INSTANTIATE_TEST_SUITE_P(Kinds, UploadFileKinds,
                                            FileKindCase{"NoDot", "picturepng", "1.png", "image/png"},
                                            FileKindCase{"Cyrillic", "снимок экрана.png", "1.png", "image/png"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Files go out from disk while the post is sent: a large one still arrives
+// byte for byte, with the exact length announced.
+TEST_F(UploadListEntry, LargeFileIsSentExactlyFromDisk) {
+    std::string content(6 << 20, '\0');
+    uint32_t seed = 12345;
+    for (char& c : content) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    for (const char* name : {"big.png", "big.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir + "/" + name;
+        WriteBytes(path, content);
+        const Outcome o = RunUpload(ListJob(path, 0, params), identity);
+        ASSERT_TRUE(o.Finished);
+        const RecordedRequest* r = Post();
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->Header("Content-Length"), std::to_string(r->Body.size()));
+        const FilePartSeen part = FindFilePart(r->Body, Boundary(*r));
+        EXPECT_TRUE(part.bytes == content) << part.bytes.size() << " bytes sent";
+        EXPECT_TRUE(o.Stored);
+        server = std::make_unique<RawHttpServer>([](const RecordedRequest& q) {
+            if (q.Method == "GET") return Reply{200, "usn=up2"};
+            return Reply{200, "http://i.test/u\nhttp://i.test/c\nhttp://i.test/p"};
+        });
+        params.ServiceDomain = "localhost:" + std::to_string(server->Port());
+    }
+}
 
 TEST_F(UploadListEntry, JpegWithinLimitsIsSentAsItIs) {
     const auto jpeg = codecs::EncodeJpeg(Gradient(120, 80), 80);

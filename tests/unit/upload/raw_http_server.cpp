@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "common/text.h"
@@ -135,11 +137,16 @@ void RawHttpServer::Serve(int fd) {
     const std::string out = "HTTP/1.1 " + std::to_string(reply.Status) + " X\r\nContent-Type: text/plain\r\n" +
                             "Content-Length: " + std::to_string(reply.Body.size()) +
                             "\r\nConnection: close\r\n\r\n" + reply.Body;
+    // The head goes at once; a trickled body one byte per step.
+    const std::size_t step = reply.TrickleMs > 0 ? 1 : out.size();
     std::size_t sent = 0;
-    while (sent < out.size()) {
-        const ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+    while (sent < out.size() && !FStop) {
+        const std::size_t headLeft = out.size() - reply.Body.size() > sent ? out.size() - reply.Body.size() - sent : 0;
+        const std::size_t want = std::min(out.size() - sent, headLeft > 0 ? headLeft : step);
+        const ssize_t n = ::send(fd, out.data() + sent, want, MSG_NOSIGNAL);
         if (n <= 0) break;
         sent += static_cast<std::size_t>(n);
+        if (reply.TrickleMs > 0 && headLeft == 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.TrickleMs));
     }
     ::shutdown(fd, SHUT_WR);
     std::string ignore;

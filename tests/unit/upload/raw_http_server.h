@@ -2,7 +2,7 @@
 // A small HTTP/1.1 server on the loopback interface that records every
 // request byte for byte and answers from a handler. Each connection gets one
 // answer and is closed. A handler may ask to stall: the connection is kept
-// open and never answered, as a hung service would.
+// open and never answered, as a hung service would, or to trickle its answer.
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -28,6 +28,9 @@ struct Reply {
     int Status = 200;
     std::string Body;
     bool Stall = false;
+    // When set, the body goes out one byte at a time, this many milliseconds
+    // apart: fast enough never to look stalled, yet never finished in time.
+    int TrickleMs = 0;
 };
 
 class RawHttpServer {

@@ -13,6 +13,7 @@
 #include "upload_harness.h"
 
 using namespace uploadtest;
+using namespace std::string_literals;
 
 namespace {
 
@@ -244,13 +245,14 @@ struct CookieCase {
     const char* name;
     std::string puidBefore;
     std::string answerPuid;  // empty: no puid line
-    std::string cookie;      // expected Cookie header on both requests, empty: none
+    std::string getCookie;   // expected Cookie header of the first request, empty: none
+    std::string postCookie;  // ... and of the post
     std::string puidAfter;
 };
 
 class UploadCookie : public UploadWorker, public ::testing::WithParamInterface<CookieCase> {};
 
-TEST_P(UploadCookie, CookieLineIsFixedWhenTheWorkerStarts) {
+TEST_P(UploadCookie, PostCarriesTheIdentifierTheServiceJustHandedOut) {
     const CookieCase& c = GetParam();
     identity.Puid = c.puidBefore;
     paramsReply.Body = (c.answerPuid.empty() ? "" : "puid=" + c.answerPuid + "\n") + "usn=up1\nappver=2";
@@ -259,8 +261,9 @@ TEST_P(UploadCookie, CookieLineIsFixedWhenTheWorkerStarts) {
     const auto reqs = server->Requests();
     ASSERT_EQ(reqs.size(), 2u);
     for (const auto& r : reqs) {
-        EXPECT_EQ(r.CountHeader("Cookie"), c.cookie.empty() ? 0 : 1);
-        EXPECT_EQ(r.Header("Cookie"), c.cookie);
+        const std::string& cookie = r.Method == "GET" ? c.getCookie : c.postCookie;
+        EXPECT_EQ(r.CountHeader("Cookie"), cookie.empty() ? 0 : 1) << r.Method;
+        EXPECT_EQ(r.Header("Cookie"), cookie) << r.Method;
         EXPECT_FALSE(r.HasHeader("X-Evil"));
         EXPECT_EQ(r.Header("User-Agent"), std::string("Vornika (ver. ") + kAppVersion + ")");
         EXPECT_EQ(r.Header("Accept"),
@@ -272,13 +275,23 @@ TEST_P(UploadCookie, CookieLineIsFixedWhenTheWorkerStarts) {
     EXPECT_EQ(identity.Puid, c.puidAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, UploadCookie,
-                         ::testing::Values(CookieCase{"NoPuidNoCookie", "", "abc", "", "abc"},
-                                           CookieCase{"OldPuidKeptOnBothRequests", "old", "new", "puid=old", "new"},
-                                           CookieCase{"EmptyAnswerPuidKeepsOld", "old", "", "puid=old", "old"},
-                                           CookieCase{"LineBreaksStripped", "a\r\nX-Evil: 1", "", "puid=aX-Evil: 1",
-                                                      "a\r\nX-Evil: 1"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const std::string kLongestPuid = std::string(128, 'a');
+
+// A user identifier is kept, stored and sent only as a plain token.
+INSTANTIATE_TEST_SUITE_P(
+    Rules, UploadCookie,
+    ::testing::Values(
+        CookieCase{"NewUserPostsAsTheNewIdentifier", "", "abc", "", "puid=abc", "abc"},
+        CookieCase{"NewIdentifierReplacesTheOld", "old", "new-1_X", "puid=old", "puid=new-1_X", "new-1_X"},
+        CookieCase{"NoIdentifierInTheAnswerKeepsTheOld", "old", "", "puid=old", "puid=old", "old"},
+        CookieCase{"LongestIdentifierKept", "", kLongestPuid, "", "puid=" + kLongestPuid, kLongestPuid},
+        CookieCase{"TooLongIdentifierIgnored", "old", kLongestPuid + "a", "puid=old", "puid=old", "old"},
+        CookieCase{"CookieSyntaxIgnored", "old", "abc; Path=/; evil=1", "puid=old", "puid=old", "old"},
+        CookieCase{"NulIgnored", "", "abc\0def"s, "", "", ""},
+        CookieCase{"HugeIdentifierIgnored", "", std::string(900 * 1024, 'x'), "", "", ""},
+        CookieCase{"StoredIdentifierWithLineBreaksNotSent", "a\r\nX-Evil: 1", "", "", "", "a\r\nX-Evil: 1"},
+        CookieCase{"StoredIdentifierWithSeparatorsNotSent", "a;b", "fresh", "", "puid=fresh", "fresh"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FirstAnswerCase {
     const char* name;
@@ -320,6 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstAnswerCase{"UsnNotALabel", 200, "usn=evil.com:80/x?\nappver=9", "", "old"},
                       FirstAnswerCase{"UsnWithUserInfo", 200, "usn=a@b\nappver=9", "", "old"},
                       FirstAnswerCase{"UsnTooLong", 200, "usn=" + std::string(64, 'a'), "", "old"},
+                      FirstAnswerCase{"VersionWithSeparatorsIgnored", 200, "usn=up1\nappver=1.0; x=y", "up1", "old"},
+                      FirstAnswerCase{"HugeVersionIgnored", 200, "usn=up1\nappver=" + std::string(33, '1'), "up1", "old"},
                       FirstAnswerCase{"ErrorStatus", 500, "usn=up1\nappver=9", "", "old"},
                       FirstAnswerCase{"EmptyAnswer", 200, "", "", "old"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -348,15 +363,33 @@ TEST_P(UploadSecondAnswer, StoresThreeOrFourLines) {
     EXPECT_EQ(o.Events.back(), (SeenEvent{WM_UPLOADDONE, SinglePicIndex, -1}));
 }
 
+// An answer is a picture's addresses only when its link lines are web
+// addresses; anything else is a failed upload and stores nothing.
 INSTANTIATE_TEST_SUITE_P(
     Variants, UploadSecondAnswer,
-    ::testing::Values(SecondAnswerCase{"FourLines", 200, "u\r\nc\r\np\r\ns\r\n", true, {"u", "c", "p", "s"}},
-                      SecondAnswerCase{"ThreeLinesLf", 200, "u\nc\np", true, {"u", "c", "p", ""}},
-                      SecondAnswerCase{"MixedBreaks", 200, "u\rc\r\np\ns", true, {"u", "c", "p", "s"}},
-                      SecondAnswerCase{"Utf8Kept", 200, "http://x/Ж\nc\np", true, {"http://x/Ж", "c", "p", ""}},
-                      SecondAnswerCase{"InvalidUtf8Replaced", 200, "a\xFF\nc\np", true, {"a\xEF\xBF\xBD", "c", "p", ""}},
-                      SecondAnswerCase{"TwoLines", 200, "u\nc\n", false, {}},
-                      SecondAnswerCase{"ErrorStatus", 502, "u\nc\np\ns", false, {}}),
+    ::testing::Values(
+        SecondAnswerCase{"FourLines", 200, "http://u/1\r\nhttp://c/1\r\nhttp://p/1\r\nhttps://s/1\r\n", true,
+                         {"http://u/1", "http://c/1", "http://p/1", "https://s/1"}},
+        SecondAnswerCase{"ThreeLinesLf", 200, "http://u\nhttp://c\nhttp://p", true, {"http://u", "http://c", "http://p", ""}},
+        SecondAnswerCase{"MixedBreaksAndLetterCase", 200, "HTTP://u\rhttp://c\r\nHttps://p\nhttp://s", true,
+                         {"HTTP://u", "http://c", "Https://p", "http://s"}},
+        SecondAnswerCase{"Utf8Kept", 200, "http://x/Ж\nhttp://c\nhttp://p", true, {"http://x/Ж", "http://c", "http://p", ""}},
+        SecondAnswerCase{"InvalidUtf8Replaced", 200, "http://a\xFF\nhttp://c\nhttp://p", true,
+                         {"http://a\xEF\xBF\xBD", "http://c", "http://p", ""}},
+        SecondAnswerCase{"EmptyFourthLine", 200, "http://u\nhttp://c\nhttp://p\n\nnot an address", true,
+                         {"http://u", "http://c", "http://p", ""}},
+        SecondAnswerCase{"LinesAfterTheFourthIgnored", 200, "http://u\nhttp://c\nhttp://p\nhttp://s\nfile:///x", true,
+                         {"http://u", "http://c", "http://p", "http://s"}},
+        SecondAnswerCase{"TwoLines", 200, "http://u\nhttp://c\n", false, {}},
+        SecondAnswerCase{"ErrorStatus", 502, "http://u\nhttp://c\nhttp://p\nhttp://s", false, {}},
+        SecondAnswerCase{"FileAddress", 200, "file:///etc/passwd\nhttp://c\nhttp://p", false, {}},
+        SecondAnswerCase{"PageIsAnOption", 200, "http://u\n--help\nhttp://p", false, {}},
+        SecondAnswerCase{"PreviewIsAScript", 200, "http://u\nhttp://c\njavascript:alert(1)", false, {}},
+        SecondAnswerCase{"ShortAddressIsAFile", 200, "http://u\nhttp://c\nhttp://p\nfile:///etc/shadow", false, {}},
+        SecondAnswerCase{"NulLines", 200, "\0\n\0\n\0\n"s, false, {}},
+        SecondAnswerCase{"NulInsideAnAddress", 200, "http://u\0x\nhttp://c\nhttp://p"s, false, {}},
+        SecondAnswerCase{"BlankInsideAnAddress", 200, "http://u v\nhttp://c\nhttp://p", false, {}},
+        SecondAnswerCase{"SchemeWithoutHost", 200, "http://\nhttp:///etc/passwd\nhttp://p", false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UploadWorker, ServiceDownEndsWithDoneOnly) {
@@ -367,17 +400,34 @@ TEST_F(UploadWorker, ServiceDownEndsWithDoneOnly) {
     EXPECT_EQ(o.Events, (std::vector<SeenEvent>{{WM_UPLOADDONE, SinglePicIndex, -1}}));
 }
 
-TEST_F(UploadWorker, StalledServiceIsGivenUp) {
-    for (const bool stallPost : {false, true}) {
-        paramsReply = stallPost ? Reply{200, "usn=up1"} : Reply{200, "", true};
-        picReply = {200, kFourLines, stallPost};
+// A service that stops answering is given up by the stall limit; one that
+// trickles its answer, too slowly to finish yet never stalled, by the answer
+// deadline. Either way the worker ends with nothing stored.
+TEST_F(UploadWorker, StalledOrTrickledServiceIsGivenUp) {
+    const std::string trickle(400, 'x');  // 40 s at one byte per 100 ms: longer than the wait below
+    const struct {
+        const char* name;
+        Reply params, pic;
+        std::size_t posts;
+    } cases[] = {
+        {"FirstAnswerStalls", {200, "", true}, {200, kFourLines}, 0},
+        {"PostAnswerStalls", {200, "usn=up1"}, {200, kFourLines, true}, 1},
+        {"FirstAnswerTrickles", {200, "usn=up1\n" + trickle, false, 100}, {200, kFourLines}, 0},
+        {"PostAnswerTrickles", {200, "usn=up1"}, {200, std::string(kFourLines) + "\n" + trickle, false, 100}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        paramsReply = c.params;
+        picReply = c.pic;
         Start();
-        // One second of silence is enough to give up here; the default is longer.
-        const Outcome o = Send({2000, 1, 1});
+        // One second of silence, or a second and a half for the whole answer,
+        // is enough to give up here; the defaults are longer.
+        const Outcome o = RunUpload(OnePicJob(onePic, onePicIsPng, params), identity, {2000, 1, 1, 1500},
+                                    std::chrono::seconds(20));
         ASSERT_TRUE(o.Finished);
         EXPECT_FALSE(o.Stored);
         EXPECT_EQ(o.Events.back(), (SeenEvent{WM_UPLOADDONE, SinglePicIndex, -1}));
-        EXPECT_EQ(Posts().size(), stallPost ? 1u : 0u);
+        EXPECT_EQ(Posts().size(), c.posts);
         server.reset();
     }
 }
