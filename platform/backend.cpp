@@ -3,6 +3,7 @@
 #include "platform/backend.h"
 
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/active_window.h"
 #include "platform/desktop.h"
@@ -11,6 +12,7 @@
 #include "platform/overlay_window.h"
 #include "platform/popup_window_host.h"
 #include "platform/tray_icon.h"
+#include "platform/wayland/wayland_backend.h"
 #include "platform/x11/x11_backend.h"
 
 namespace platform {
@@ -19,11 +21,13 @@ namespace {
 struct BackendEntry {
     const char* name;
     std::unique_ptr<IBackend> (*create)();
+    bool (*fitsSession)();  // null: fits any session
 };
 
-// Preferred first. A session-specific backend joins this table when it is built.
+// Preferred first: the first one that fits the session is taken.
 constexpr BackendEntry kBackends[] = {
-    {"x11", &x11::CreateX11Backend},
+    {"wayland", &wayland::CreateWaylandBackend, &wayland::IsWaylandSession},
+    {"x11", &x11::CreateX11Backend, nullptr},
 };
 
 std::string RequestedName() {
@@ -39,7 +43,9 @@ const BackendEntry* FindBackend(const std::string& name) {
 
 std::unique_ptr<IBackend> SelectBackend() {
     if (const BackendEntry* e = FindBackend(RequestedName())) return e->create();
-    return kBackends[0].create();
+    for (const BackendEntry& e : kBackends)
+        if (!e.fitsSession || e.fitsSession()) return e.create();
+    return kBackends[std::size(kBackends) - 1].create();
 }
 
 }  // namespace

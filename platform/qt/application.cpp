@@ -32,6 +32,12 @@ Application::Application(int& argc, char** argv) : d(std::make_unique<Impl>()) {
     // The program draws with QPainter on images only: without Qt's GL
     // integration an idle tray process stays small.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+    // Windows go through xcb on every Linux desktop, through XWayland on a
+    // Wayland one: only X11 lets a program place its popups and overlay
+    // exactly and grab keyboard and pointer. Qt would pick its Wayland
+    // plugin in a Wayland session (or when the user's profile asks for it).
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty() || qgetenv("QT_QPA_PLATFORM").startsWith("wayland"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     // Captures, the overlay and the skinned windows work in device pixels:
     // one screen pixel is one picture pixel whatever the screen's density.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");

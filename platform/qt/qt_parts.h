@@ -1,5 +1,6 @@
 #pragma once
 // Pieces made with Qt alone, shared by the backends of Linux desktops.
+#include <functional>
 #include <memory>
 
 #include "platform/cursor_pos.h"
@@ -14,8 +15,9 @@ namespace platform::qt {
 
 ScreenPoint GetCursorPos();
 void SetCursorPos(int32_t x, int32_t y);
-// XEmbed or StatusNotifierItem, whichever the desktop offers.
-std::unique_ptr<ITrayIcon> CreateTrayIcon();
+// XEmbed or StatusNotifierItem, whichever the desktop offers. noTray is
+// called by Show() when neither is there; without it a line on stderr says so.
+std::unique_ptr<ITrayIcon> CreateTrayIcon(std::function<void()> noTray = {});
 std::unique_ptr<IOneShotTimer> CreateOneShotTimer();
 std::unique_ptr<IDesktop> CreateDesktop();
 

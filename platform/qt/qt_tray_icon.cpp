@@ -41,7 +41,7 @@ QPixmap FallbackIcon() {
 
 class QtTrayIcon final : public ITrayIcon {
 public:
-    QtTrayIcon() {
+    explicit QtTrayIcon(std::function<void()> noTray) : FNoTray(std::move(noTray)) {
         QPixmap icon = ResourcePixmap("tray_icon");
         FIcon.setIcon(QIcon(icon.isNull() ? FallbackIcon() : icon));
         FIcon.setContextMenu(&FMenu);
@@ -73,21 +73,28 @@ public:
     }
 
     void Show() override {
-        if (!QSystemTrayIcon::isSystemTrayAvailable())
-            std::fputs("Vornika: no system tray is running; the icon will appear when one starts. "
-                       "Print Screen works meanwhile.\n",
-                       stderr);
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            if (FNoTray)
+                FNoTray();
+            else
+                std::fputs("Vornika: no system tray is running; the icon will appear when one starts. "
+                           "Print Screen works meanwhile.\n",
+                           stderr);
+        }
         // Qt docks the icon by itself once a tray appears.
         FIcon.show();
     }
 
 private:
+    std::function<void()> FNoTray;
     QMenu FMenu;
     QSystemTrayIcon FIcon;
 };
 
 }  // namespace
 
-std::unique_ptr<ITrayIcon> CreateTrayIcon() { return std::make_unique<QtTrayIcon>(); }
+std::unique_ptr<ITrayIcon> CreateTrayIcon(std::function<void()> noTray) {
+    return std::make_unique<QtTrayIcon>(std::move(noTray));
+}
 
 }  // namespace platform::qt

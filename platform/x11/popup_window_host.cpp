@@ -118,9 +118,10 @@ DropContent ReadDrop(const QMimeData* m) {
 
 class PopupWidget : public QWidget {
 public:
-    PopupWidget(IPopupHostListener* listener, bool perPixelAlpha)
+    PopupWidget(IPopupHostListener* listener, bool perPixelAlpha, PopupPlacement placement)
         : listener_(listener), perPixelAlpha_(perPixelAlpha) {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
+                       (placement == PopupPlacement::Unmanaged ? Qt::X11BypassWindowManagerHint : Qt::Widget));
         // Must be set before the native window exists to get an ARGB visual.
         if (perPixelAlpha_) setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -214,11 +215,12 @@ private:
 
 class QtPopupWindowHost final : public IPopupWindowHost {
 public:
-    QtPopupWindowHost(const std::string& title, int32_t width, int32_t height, IPopupHostListener* listener) {
+    QtPopupWindowHost(const std::string& title, int32_t width, int32_t height, IPopupHostListener* listener,
+                      PopupPlacement placement) {
         const bool x11 = X11Connection() != nullptr;
         compositor_ = x11 && X11HasCompositor();
         // Off X11 (offscreen tests) the toolkit composes alpha itself.
-        widget_ = std::make_unique<PopupWidget>(listener, compositor_ || !x11);
+        widget_ = std::make_unique<PopupWidget>(listener, compositor_ || !x11, placement);
         widget_->setWindowTitle(QString::fromStdString(title));
         widget_->setFixedSize(std::max(1, width), std::max(1, height));
         const WId id = widget_->winId();
@@ -296,8 +298,8 @@ private:
 }  // namespace
 
 std::unique_ptr<IPopupWindowHost> CreatePopupWindowHost(const std::string& title, int32_t width, int32_t height,
-                                                        IPopupHostListener* listener) {
-    return std::make_unique<QtPopupWindowHost>(title, width, height, listener);
+                                                        IPopupHostListener* listener, PopupPlacement placement) {
+    return std::make_unique<QtPopupWindowHost>(title, width, height, listener, placement);
 }
 
 }  // namespace platform::x11

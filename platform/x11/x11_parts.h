@@ -34,8 +34,14 @@ WorkArea GetWorkArea();
 // otherwise. Nothing without an X connection.
 std::unique_ptr<IScreenGrabber> CreateScreenGrabber();
 std::unique_ptr<IOverlayWindow> CreateOverlayWindow();
+// Managed: a tool window the window manager keeps above others. Unmanaged:
+// override-redirect, placed exactly where the program moves it, for window
+// managers that would otherwise place it themselves (Wayland compositors
+// centre XWayland windows).
+enum class PopupPlacement { Managed, Unmanaged };
 std::unique_ptr<IPopupWindowHost> CreatePopupWindowHost(const std::string& title, int32_t width, int32_t height,
-                                                        IPopupHostListener* listener);
+                                                        IPopupHostListener* listener,
+                                                        PopupPlacement placement = PopupPlacement::Managed);
 // Print Screen grabbed on the root window with every lock-key variant.
 std::unique_ptr<IGlobalHotkeys> CreateGlobalHotkeys();
 

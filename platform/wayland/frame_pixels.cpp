@@ -1,0 +1,53 @@
+#include "platform/wayland/frame_pixels.h"
+
+#include <algorithm>
+
+namespace platform::wayland {
+namespace {
+
+constexpr uint32_t FourCc(char a, char b, char c, char d) {
+    return static_cast<uint32_t>(a) | static_cast<uint32_t>(b) << 8 | static_cast<uint32_t>(c) << 16 |
+           static_cast<uint32_t>(d) << 24;
+}
+
+}  // namespace
+
+FramePixelOrder PixelOrderOfShmFormat(uint32_t format) {
+    switch (format) {
+        case 0:  // WL_SHM_FORMAT_ARGB8888
+        case 1:  // WL_SHM_FORMAT_XRGB8888
+            return FramePixelOrder::Xrgb;
+        case FourCc('A', 'B', '2', '4'):
+        case FourCc('X', 'B', '2', '4'):
+            return FramePixelOrder::Xbgr;
+        default:
+            return FramePixelOrder::Unknown;
+    }
+}
+
+bool CopyFrameInto(const uint8_t* data, std::size_t size, const FrameLayout& frame, int originX, int originY,
+                   Image& out) {
+    if (frame.order == FramePixelOrder::Unknown || frame.width <= 0 || frame.height <= 0 ||
+        frame.stride < static_cast<std::size_t>(frame.width) * 4 ||
+        size < frame.stride * static_cast<std::size_t>(frame.height))
+        return false;
+    const int left = std::max(0, originX), right = std::min(out.width, originX + frame.width);
+    const int top = std::max(0, originY), bottom = std::min(out.height, originY + frame.height);
+    for (int y = top; y < bottom; ++y) {
+        const int row = y - originY;
+        const int stored = frame.yInvert ? frame.height - 1 - row : row;
+        // Rows need not be 4-byte aligned in the buffer: read them bytewise.
+        const uint8_t* src = data + frame.stride * static_cast<std::size_t>(stored) +
+                             static_cast<std::size_t>(left - originX) * 4;
+        uint32_t* dst = &out.at(left, y);
+        for (int x = left; x < right; ++x, src += 4) {
+            // Little-endian words: XRGB keeps blue in the first byte, XBGR red.
+            const uint32_t first = src[0], second = src[1], third = src[2];
+            *dst++ = frame.order == FramePixelOrder::Xrgb ? third << 16 | second << 8 | first
+                                                          : first << 16 | second << 8 | third;
+        }
+    }
+    return true;
+}
+
+}  // namespace platform::wayland
