@@ -5,12 +5,14 @@ set -euo pipefail
 
 build_pkgs=(build-essential cmake ninja-build pkgconf ccache
   qt6-base-dev libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-shape0-dev
-  libxcb-randr0-dev libxcb-xtest0-dev libxcb-xfixes0-dev
+  libxcb-randr0-dev libxcb-xtest0-dev libxcb-xfixes0-dev libwayland-dev
   libcurl4-openssl-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev)
-run_pkgs=(fonts-liberation2 fonts-dejavu-core xdg-utils)
+run_pkgs=(fonts-liberation2 fonts-dejavu-core xdg-utils wl-clipboard)
 test_pkgs=(xvfb trayer xcompmgr openbox x11-utils x11-xserver-utils xdotool tinyproxy scrot maim xclip
-  dpkg-dev lintian desktop-file-utils appstream systemd man-db iproute2)
+  dpkg-dev lintian desktop-file-utils appstream systemd man-db iproute2
+  # a headless Wayland desktop: sway with XWayland, its portals, and tools to drive and read it
+  sway swaybg xwayland grim wtype dbus pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk)
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}")
 if [[ "${1:-}" == "--test" ]]; then want+=("${test_pkgs[@]}"); fi

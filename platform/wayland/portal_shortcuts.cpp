@@ -78,8 +78,7 @@ void PortalShortcuts::Start() {
     // Subscribed before the session exists: an activation cannot come earlier.
     if (bus.isConnected())
         bus.connect(QLatin1String(kPortalService), QLatin1String(kPortalPath), kInterface,
-                    QStringLiteral("Activated"), this,
-                    SLOT(OnActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                    QStringLiteral("Activated"), this, SLOT(OnActivated(QDBusMessage)));
     FRequest = std::make_unique<PortalRequest>(
         bus, kInterface, QStringLiteral("CreateSession"), QVariantList{},
         QVariantMap{{QStringLiteral("session_handle_token"), NewPortalToken()}},
@@ -128,9 +127,12 @@ void PortalShortcuts::CloseSession() {
     FSession.clear();
 }
 
-void PortalShortcuts::OnActivated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong,
-                                  const QVariantMap&) {
-    if (FSession.isEmpty() || session.path() != FSession || !OnHotKey) return;
+void PortalShortcuts::OnActivated(const QDBusMessage& signal) {
+    // (o session_handle, s shortcut_id, t timestamp, a{sv} options)
+    const QVariantList args = signal.arguments();
+    if (args.size() < 2 || FSession.isEmpty() || !OnHotKey) return;
+    if (args.at(0).value<QDBusObjectPath>().path() != FSession) return;
+    const QString shortcutId = args.at(1).toString();
     for (const auto& [id, modifier] : FKeys)
         if (shortcutId == QLatin1String(ShortcutNameOf(modifier).id)) {
             OnHotKey(id);

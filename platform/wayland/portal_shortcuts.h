@@ -1,7 +1,7 @@
 #pragma once
 // Print, Alt+Print and Ctrl+Print through the global-shortcuts desktop
 // portal: offered to the desktop as suggestions the user may change there.
-#include <QDBusObjectPath>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -38,8 +38,7 @@ public:
     void Unregister(int id) override;
 
 private slots:
-    void OnActivated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong timestamp,
-                     const QVariantMap& options);
+    void OnActivated(const QDBusMessage& signal);
 
 private:
     void Start();

@@ -14,6 +14,7 @@
 #include "platform/wayland/portal_shortcuts.h"
 #include "platform/wayland/screencopy.h"
 #include "platform/wayland/sway_ipc.h"
+#include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_notices.h"
 #include "platform/x11/x11_parts.h"
 
@@ -93,7 +94,7 @@ public:
     std::unique_ptr<IOneShotTimer> CreateOneShotTimer() override { return qt::CreateOneShotTimer(); }
 
     IDesktop& Desktop() override {
-        if (!FDesktop) FDesktop = qt::CreateDesktop();
+        if (!FDesktop) FDesktop = CreateWaylandDesktop(qt::CreateDesktop());
         return *FDesktop;
     }
 

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -9,9 +10,21 @@ namespace fs = std::filesystem;
 
 namespace testsupport {
 
-std::string BuiltProgram(const std::string& name) { return std::string(VORNIKA_BINARY_DIR) + "/" + name; }
+std::string BuiltProgram(const std::string& name) {
+    // A test that runs as another user gets copies it can read (see session_user.h).
+    const char* dir = std::getenv("VORNIKA_BUILD_DIR");
+    return std::string(dir && *dir ? dir : VORNIKA_BINARY_DIR) + "/" + name;
+}
 
-AppUnderTest::AppUnderTest(const XSession& x) : FX(x) {
+AppUnderTest::AppUnderTest(const XSession& x)
+    : AppUnderTest(std::map<std::string, std::string>{
+          {"DISPLAY", x.display()},
+          {"QT_QPA_PLATFORM", "xcb"},
+          {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+          // Also when the tests themselves run inside a Wayland desktop.
+          {"VORNIKA_BACKEND", "x11"}}) {}
+
+AppUnderTest::AppUnderTest(std::map<std::string, std::string> sessionEnv) : FSessionEnv(std::move(sessionEnv)) {
     const std::string root = MakeTempDir("vornika-e2e");
     FDir = root + "/app";
     FHome = root + "/home";
@@ -39,13 +52,11 @@ Process::Options AppUnderTest::Options(const std::vector<std::string>& args) con
     Process::Options o;
     o.argv = {exePath()};
     o.argv.insert(o.argv.end(), args.begin(), args.end());
-    o.env["DISPLAY"] = FX.display();
     o.env["HOME"] = FHome;
     o.env["XDG_CONFIG_HOME"] = configHome();
     o.env["XDG_RUNTIME_DIR"] = FHome;
     o.env["PATH"] = FHome + "/bin:/usr/bin:/bin";
-    o.env["QT_QPA_PLATFORM"] = "xcb";
-    o.env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
+    for (const auto& [name, value] : FSessionEnv) o.env[name] = value;
     // The program must not depend on its working folder. (Built from a char:
     // GCC 12 warns wrongly about assigning the literal "/" here.)
     o.workDir = std::string(1, '/');

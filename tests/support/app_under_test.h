@@ -15,7 +15,11 @@ namespace testsupport {
 
 class AppUnderTest {
 public:
+    // On a test's X server: Qt on xcb, no session bus.
     explicit AppUnderTest(const XSession& x);
+    // In another desktop session: its variables (display, bus, runtime
+    // folder) replace the defaults.
+    explicit AppUnderTest(std::map<std::string, std::string> sessionEnv);
     ~AppUnderTest();
 
     // Folder holding the executable, its INI, ScreenShots/ and Res/.
@@ -55,7 +59,7 @@ public:
 private:
     Process::Options Options(const std::vector<std::string>& args) const;
 
-    const XSession& FX;
+    std::map<std::string, std::string> FSessionEnv;
     std::string FDir;
     std::string FHome;
     Process FProcess;
