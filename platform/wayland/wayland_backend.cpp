@@ -62,6 +62,14 @@ class WaylandBackend final : public IBackend {
 public:
     std::string Name() const override { return "wayland"; }
 
+    std::string DisplayProblem() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            return "this Wayland session has no XWayland (DISPLAY is not set); Vornika shows its windows "
+                   "through XWayland: enable it in the compositor";
+        return x11::DisplayProblem();
+    }
+
     // XWayland mirrors the compositor's outputs in RandR, in the same coordinates.
     ScreenRect PrimaryScreenRect() override { return x11::PrimaryScreenRect(); }
 

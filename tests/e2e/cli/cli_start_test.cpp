@@ -64,7 +64,7 @@ TEST_F(CliStart, HelpAndVersionNeedNoDisplay) {
         EXPECT_EQ(r.err, "") << "nothing from the toolkit";
     }
     const Outcome version = RunWithDisplay({"--version"}, "");
-    EXPECT_NE(version.out.find("\nbackends: x11"), std::string::npos) << version.out;
+    EXPECT_NE(version.out.find("\nbackends: wayland, x11\n"), std::string::npos) << version.out;
     EXPECT_NE(version.out.find("\nthis session: x11\n"), std::string::npos) << version.out;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "host_process.h"
 #include "platform/codecs/png_codec.h"
@@ -77,6 +78,7 @@ int Count(const std::string& text, const std::string& part) {
 
 struct Box {
     int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Box&) const = default;
 };
 
 // Keys the compositor hands to the stand-in shortcut service, which fires
@@ -303,8 +305,17 @@ TEST_F(WaylandE2E, AltPrintTakesTheWindowSwayHasFocused) {
     ASSERT_TRUE(ShortcutsBound(3));
     testsupport::Process window = session->Spawn({"xmessage", "-bg", "#20C040", "-fg", "black",
                                                   "A window of another program"});
-    std::optional<Box> focused;
-    ASSERT_TRUE(WaitUntil([&] { return (focused = SwayFocusedRect()) && focused->x == 140; }, 10s))
+    // Placed, decorated and settled: the same rectangle twice in a row.
+    std::optional<Box> focused, previous;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            previous = focused;
+            focused = SwayFocusedRect();
+            if (focused && focused->x == 140 && focused == previous) return true;
+            std::this_thread::sleep_for(200ms);
+            return false;
+        },
+        10s))
         << "xmessage did not float at 140,90";
     const Image reference = Screen();
     ASSERT_NE(FirstDifference(reference, picture), "");
@@ -312,6 +323,7 @@ TEST_F(WaylandE2E, AltPrintTakesTheWindowSwayHasFocused) {
     ASSERT_TRUE(session->Type({"-M", "alt", "-k", "Print", "-m", "alt"}));
     const std::optional<Image> shot = NextShot(before);
     ASSERT_TRUE(shot) << app->StderrText();
+    ASSERT_EQ(SwayFocusedRect(), focused) << "the window moved meanwhile";
     EXPECT_EQ(FirstDifference(*shot, Crop(reference, focused->x, focused->y, focused->width, focused->height)), "");
 }
 
