@@ -16,7 +16,7 @@ marker=/var/lib/vornika-install-cycle.pending
 status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
 die() { echo "FAIL: $*" >&2; exit 1; }
-step() { echo "== $*"; }
+step() { echo "== [${SECONDS}s] $*"; }
 
 if [[ $(id -u) -ne 0 ]]; then
   command -v sudo >/dev/null || die "needs root: it installs the packages into this system and removes them again"
