@@ -1,27 +1,38 @@
 #include "host/fetch.h"
 
-#include <httplib.h>
+#include <curl/curl.h>
 
+#include <cctype>
 #include <charconv>
-#include <chrono>
+#include <memory>
 
 #include "common/text.h"
+#include "host/address_check.h"
 
 bool ParseHttpAddress(std::string_view address, THttpAddress& out) {
-    constexpr std::string_view scheme = "http://";
-    if (address.size() <= scheme.size() || LowerAscii(address.substr(0, scheme.size())) != scheme) return false;
+    THttpAddress result;
+    std::string_view rest;
+    if (address.size() > 7 && LowerAscii(address.substr(0, 7)) == "http://") {
+        rest = address.substr(7);
+    } else if (address.size() > 8 && LowerAscii(address.substr(0, 8)) == "https://") {
+        rest = address.substr(8);
+        result.Https = true;
+        result.Port = 443;
+    } else {
+        return false;
+    }
     for (char c : address)
         if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
-    std::string_view rest = address.substr(scheme.size());
     if (auto hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
-    auto slash = rest.find_first_of("/?");
+    auto slash = rest.find_first_of("/?\\");
     std::string_view authority = rest.substr(0, slash);
     std::string target = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
+    if (target.front() == '\\') return false;
     if (target.front() == '?') target.insert(target.begin(), '/');
     if (authority.empty() || authority.find('@') != std::string_view::npos) return false;
 
-    THttpAddress result;
     std::string_view portText;
+    bool hasPort = false;
     if (authority.front() == '[') {
         auto close = authority.find(']');
         if (close == std::string_view::npos || close == 1) return false;
@@ -30,27 +41,28 @@ bool ParseHttpAddress(std::string_view address, THttpAddress& out) {
         if (!after.empty()) {
             if (after.front() != ':') return false;
             portText = after.substr(1);
-            if (portText.empty()) return false;
+            hasPort = true;
         }
-        for (char c : result.Host)
-            if (!(std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.')) return false;
+        TIpAddress ip;
+        if (!ParseIpText(result.Host, ip) || !ip.V6) return false;
     } else {
         auto colon = authority.find(':');
         result.Host = std::string(authority.substr(0, colon));
         if (colon != std::string_view::npos) {
             portText = authority.substr(colon + 1);
-            if (portText.empty()) return false;
+            hasPort = true;
         }
-        if (result.Host.empty()) return false;
+        if (result.Host.empty() || result.Host.size() > 253) return false;
         for (char c : result.Host) {
             bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
             if (!ok) return false;
         }
     }
-    if (!portText.empty()) {
+    if (hasPort) {
         int port = 0;
         auto [ptr, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-        if (ec != std::errc() || ptr != portText.data() + portText.size() || port < 1 || port > 65535)
+        if (portText.empty() || ec != std::errc() || ptr != portText.data() + portText.size() || port < 1 ||
+            port > 65535)
             return false;
         result.Port = port;
     }
@@ -59,70 +71,111 @@ bool ParseHttpAddress(std::string_view address, THttpAddress& out) {
     return true;
 }
 
-TFetchResult FetchHttp(std::string_view address, std::size_t maxBytes, int timeoutSeconds) {
+std::string CanonicalAddress(const THttpAddress& address) {
+    bool v6 = address.Host.find(':') != std::string::npos;
+    return std::string(address.Https ? "https://" : "http://") + (v6 ? "[" + address.Host + "]" : address.Host) +
+           ":" + std::to_string(address.Port) + address.Target;
+}
+
+namespace {
+
+struct TFetchState {
+    const TFetchLimits* Limits = nullptr;
+    CURL* Curl = nullptr;
+    std::string Body;
+    std::string Reason;
+};
+
+// Called for every socket the client is about to connect, with the address
+// it will connect to: the address checked is the address used.
+curl_socket_t OpenCheckedSocket(void* data, curlsocktype purpose, curl_sockaddr* address) {
+    auto* state = static_cast<TFetchState*>(data);
+    if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
+    TIpAddress ip;
+    if (!IpFromSockaddr(&address->addr, address->addrlen, ip)) {
+        state->Reason = "not an IP address";
+        return CURL_SOCKET_BAD;
+    }
+    if (!state->Limits->AllowPrivate) {
+        std::string why = NonPublicReason(ip);
+        if (!why.empty()) {
+            state->Reason = FormatIp(ip) + " is a " + why + " address";
+            return CURL_SOCKET_BAD;
+        }
+    }
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+std::size_t TakeBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* state = static_cast<TFetchState*>(user);
+    std::size_t length = size * count;
+    long status = 0;
+    curl_easy_getinfo(state->Curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 200) {
+        state->Reason = "answered HTTP " + std::to_string(status);
+        return 0;
+    }
+    if (state->Body.size() + length > state->Limits->MaxBytes) {
+        state->Reason = "larger than " + std::to_string(state->Limits->MaxBytes) + " bytes";
+        return 0;
+    }
+    state->Body.append(data, length);
+    return length;
+}
+
+struct TCurlFree {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
+}  // namespace
+
+TFetchResult FetchPicture(std::string_view address, const TFetchLimits& limits) {
     TFetchResult result;
     THttpAddress parsed;
     if (!ParseHttpAddress(address, parsed)) {
-        result.Outcome = TFetchOutcome::BadAddress;
-        result.Error = "not a plain http:// address";
+        result.Reason = "not an http(s) address";
         return result;
     }
-    httplib::Client client(parsed.Host, parsed.Port);
-    client.set_follow_location(false);
-    client.set_connection_timeout(timeoutSeconds, 0);
-    client.set_read_timeout(timeoutSeconds, 0);
-    client.set_write_timeout(timeoutSeconds, 0);
-    // The read time-out covers one stalled read; the deadline also stops a
-    // server that trickles a few bytes at a time.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    bool tooLarge = false, late = false;
-    int status = 0;
-    auto answer = client.Get(
-        parsed.Target,
-        [&](const httplib::Response& response) {
-            status = response.status;
-            if (status != 200) return false;
-            if (response.has_header("Content-Length")) {
-                std::string length = response.get_header_value("Content-Length");
-                unsigned long long declared = 0;
-                auto [ptr, ec] = std::from_chars(length.data(), length.data() + length.size(), declared);
-                if (ec == std::errc() && declared > maxBytes) {
-                    tooLarge = true;
-                    return false;
-                }
-            }
-            return true;
-        },
-        [&](const char* data, std::size_t length) {
-            if (result.Body.size() + length > maxBytes) {
-                tooLarge = true;
-                return false;
-            }
-            result.Body.append(data, length);
-            if (std::chrono::steady_clock::now() > deadline) {
-                late = true;
-                return false;
-            }
-            return true;
-        });
-    result.Status = status;
-    if (tooLarge) {
-        result.Outcome = TFetchOutcome::TooLarge;
-        result.Error = "the picture is larger than " + std::to_string(maxBytes) + " bytes";
-    } else if (late) {
-        result.Outcome = TFetchOutcome::TimedOut;
-        result.Error = "fetching took longer than " + std::to_string(timeoutSeconds) + " s";
-    } else if (status != 0 && status != 200) {
-        result.Outcome = TFetchOutcome::HttpError;
-        result.Error = "the address answered HTTP " + std::to_string(status);
-    } else if (!answer) {
-        bool timedOut = answer.error() == httplib::Error::Read || answer.error() == httplib::Error::ConnectionTimeout;
-        result.Outcome = timedOut ? TFetchOutcome::TimedOut : TFetchOutcome::Unreachable;
-        result.Error = "cannot fetch the address: " + httplib::to_string(answer.error());
-    } else {
-        result.Outcome = TFetchOutcome::Ok;
+    std::unique_ptr<CURL, TCurlFree> curl(curl_easy_init());
+    if (!curl) {
+        result.Reason = "no HTTP client";
         return result;
     }
-    result.Body.clear();
+    TFetchState state;
+    state.Limits = &limits;
+    state.Curl = curl.get();
+    std::string url = CanonicalAddress(parsed);
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    // No proxy from the environment: it would be connected instead of the
+    // checked address.
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.TimeoutMs));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.TimeoutMs));
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.MaxBytes));
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "vornika-host");
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, OpenCheckedSocket);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &state);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, TakeBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &state);
+    CURLcode code = curl_easy_perform(c);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (code == CURLE_OK && status == 200) {
+        result.Ok = true;
+        result.Body = std::move(state.Body);
+        return result;
+    }
+    if (!state.Reason.empty())
+        result.Reason = state.Reason;
+    else if (code == CURLE_OK)
+        result.Reason = "answered HTTP " + std::to_string(status);
+    else
+        result.Reason = curl_easy_strerror(code);
     return result;
 }

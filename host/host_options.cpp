@@ -73,6 +73,13 @@ std::string HostUsage() {
            "  --max-body SIZE   largest request body, e.g. 32M (default 32M)\n"
            "  --max-fetch SIZE  largest picture fetched from an address (default 32M)\n"
            "  --fetch-timeout S seconds allowed for fetching an address (default 20)\n"
+           "  --allow-private-fetch  also fetch addresses on this machine and the local\n"
+           "                    network (loopback, private, link-local); for tests and LANs\n"
+           "  --request-timeout S  seconds a request may take to arrive (default 30)\n"
+           "  --max-connections-per-address N  open connections one client address\n"
+           "                    may hold (default 16)\n"
+           "  --max-megapixels N  millions of pixels all pictures being worked on may\n"
+           "                    hold together; also the largest picture (default 80)\n"
            "  --short-answer    answer uploads with three lines (no short address)\n"
            "  --no-usn          leave the usn line out of /uploadparams/\n"
            "  --quiet           no request log\n"
@@ -126,6 +133,17 @@ THostCommand ParseHostOptions(const std::vector<std::string>& args, THostOptions
             if (!flag(result.NoUsn)) return THostCommand::Error;
         } else if (name == "--quiet") {
             if (!flag(result.Quiet)) return THostCommand::Error;
+        } else if (name == "--allow-private-fetch") {
+            if (!flag(result.AllowPrivateFetch)) return THostCommand::Error;
+        } else if (name == "--request-timeout") {
+            if (!takeValue()) return THostCommand::Error;
+            if (!ParseInt(value, 1, 3600, result.RequestTimeout)) return bad("1..3600 seconds");
+        } else if (name == "--max-connections-per-address") {
+            if (!takeValue()) return THostCommand::Error;
+            if (!ParseInt(value, 1, 10000, result.MaxConnectionsPerAddress)) return bad("1..10000");
+        } else if (name == "--max-megapixels") {
+            if (!takeValue()) return THostCommand::Error;
+            if (!ParseInt(value, 1, 100000, result.MaxMegapixels)) return bad("1..100000");
         } else if (name == "--port") {
             if (!takeValue()) return THostCommand::Error;
             if (!ParseInt(value, 0, 65535, result.Port)) return bad("0..65535");

@@ -1,6 +1,7 @@
 #pragma once
 // Command line of vornika-host.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,7 +17,11 @@ struct THostOptions {
     std::string AppVer = kAppVersion; // newest program version announced
     std::size_t MaxBody = 32u << 20;  // largest request body, bytes
     std::size_t MaxFetch = 32u << 20; // largest picture fetched from an address, bytes
-    int FetchTimeout = 20;            // seconds for fetching a picture address
+    int FetchTimeout = 20;            // seconds for fetching a picture address, all of it
+    bool AllowPrivateFetch = false;   // also fetch from loopback, private and link-local addresses
+    int RequestTimeout = 30;          // seconds for a request to arrive, headers and body
+    int MaxConnectionsPerAddress = 16;
+    int MaxMegapixels = 80;           // pixels all decodes in flight may hold together
     bool ShortAnswer = false;         // /uploadpic/ answers three lines (no short address)
     bool NoUsn = false;               // /uploadparams/ leaves out the usn line
     bool Quiet = false;               // no request log on stderr

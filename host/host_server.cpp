@@ -1,47 +1,58 @@
 #include "host/host_server.h"
 
-#include <httplib.h>
-
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 
 #include "common/text.h"
+#include "host/byte_range.h"
 #include "host/fetch.h"
+#include "host/http_server.h"
 #include "host/identifiers.h"
+#include "host/multipart.h"
+#include "host/origin_check.h"
 #include "host/pages.h"
 #include "host/picture_prep.h"
 #include "host/picture_store.h"
+#include "host/pixel_budget.h"
 #include "host/upload_form.h"
 
 namespace {
 
 constexpr const char* kTextType = "text/plain; charset=utf-8";
 constexpr const char* kHtmlType = "text/html; charset=utf-8";
+// Pages: no scripts, no frames, nothing loaded but pictures; answers that
+// are not pages (pictures, texts) may not even be shown as documents.
+constexpr const char* kPagePolicy =
+    "default-src 'none'; img-src 'self' http: https:; style-src 'unsafe-inline'; base-uri 'none'; "
+    "form-action 'none'; frame-ancestors 'none'";
+constexpr const char* kFilePolicy = "default-src 'none'; sandbox; frame-ancestors 'none'";
 
 bool IsHostChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' || c == ':' ||
            c == '[' || c == ']';
 }
 
-void SetText(httplib::Response& res, int status, const std::string& text) {
-    res.status = status;
-    res.set_content(text + "\n", kTextType);
+THttpResponse Text(int status, const std::string& text) {
+    THttpResponse res;
+    res.Status = status;
+    res.Body = text + "\n";
+    res.Set("Content-Type", kTextType);
+    res.Set("Content-Security-Policy", kFilePolicy);
+    return res;
 }
 
-void SetHtml(httplib::Response& res, int status, const std::string& html) {
-    res.status = status;
-    res.set_content(html, kHtmlType);
+THttpResponse Html(int status, std::string html) {
+    THttpResponse res;
+    res.Status = status;
+    res.Body = std::move(html);
+    res.Set("Content-Type", kHtmlType);
+    res.Set("Content-Security-Policy", kPagePolicy);
+    res.Set("Referrer-Policy", "no-referrer");
+    return res;
 }
 
-const char* ReasonText(int status) {
-    switch (status) {
-        case 400: return "Неверный запрос";
-        case 404: return "Не найдено";
-        case 413: return "Слишком большой запрос";
-        case 415: return "Это не изображение";
-        default: return "Ошибка сервера";
-    }
-}
+THttpResponse NotFound(const std::string& text) { return Html(404, ErrorPageHtml(404, text)); }
 
 // "<id>.<ext>" of a picture address.
 bool SplitFileName(const std::string& name, std::string& id, std::string& ext) {
@@ -50,6 +61,15 @@ bool SplitFileName(const std::string& name, std::string& id, std::string& ext) {
     id = name.substr(0, dot);
     ext = name.substr(dot + 1);
     return IsPictureId(id);
+}
+
+// The rest of the path after prefix, without one trailing slash; false when
+// the path does not start with prefix or the rest has another slash.
+bool PathTail(const std::string& path, std::string_view prefix, std::string& tail) {
+    if (!StartsWith(path, prefix)) return false;
+    tail = path.substr(prefix.size());
+    if (!tail.empty() && tail.back() == '/') tail.pop_back();
+    return tail.find('/') == std::string::npos;
 }
 
 }  // namespace
@@ -84,15 +104,50 @@ std::string DomainFromHostHeader(std::string_view host, std::string_view usn) {
 struct THostServer::TImpl {
     THostOptions Options;
     TPictureStore Store;
-    httplib::Server Server;
-    int Port = -1;
+    TPixelBudget Budget;
     std::mutex LogMutex;
+    int Port = -1;
+    THttpServer Server;
 
-    explicit TImpl(THostOptions options) : Options(std::move(options)), Store(Options.DataDir) { Routes(); }
+    explicit TImpl(THostOptions options)
+        : Options(std::move(options)),
+          Store(Options.DataDir),
+          Budget(static_cast<uint64_t>(Options.MaxMegapixels) * 1000 * 1000),
+          Server(Limits(Options), Handlers()) {}
 
-    std::string BaseAddress(const httplib::Request& req) const {
+    static THttpLimits Limits(const THostOptions& o) {
+        THttpLimits limits;
+        limits.MaxBodyBytes = o.MaxBody;
+        limits.RequestTimeout = std::chrono::seconds(o.RequestTimeout);
+        limits.IdleTimeout = std::min(limits.IdleTimeout, limits.RequestTimeout);
+        limits.MaxConnectionsPerAddress = o.MaxConnectionsPerAddress;
+        return limits;
+    }
+
+    THttpHandlers Handlers() {
+        THttpHandlers handlers;
+        handlers.Early = [this](const THttpRequest& req) { return Early(req); };
+        handlers.Handle = [this](const THttpRequest& req) { return Route(req); };
+        // Uploads decode pictures and fetch addresses; everything else is
+        // answered from memory or streamed from a file.
+        handlers.IsSlow = [](const THttpRequest& req) { return req.Method == "POST"; };
+        if (!Options.Quiet)
+            handlers.Log = [this](const THttpRequest& req, const THttpResponse& res) {
+                Log(req.Method + " " + req.Path + " " + std::to_string(res.Status) + " " +
+                    std::to_string(res.File.empty() ? res.Body.size() : res.FileLength));
+            };
+        return handlers;
+    }
+
+    void Log(const std::string& line) {
+        if (Options.Quiet) return;
+        std::lock_guard lock(LogMutex);
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+
+    std::string BaseAddress(const THttpRequest& req) const {
         if (!Options.Domain.empty()) return "http://" + Options.Domain;
-        std::string domain = DomainFromHostHeader(req.get_header_value("Host"), Options.Usn);
+        std::string domain = DomainFromHostHeader(req.Header("host"), Options.Usn);
         if (domain.empty()) {
             std::string host = (Options.Bind == "0.0.0.0" || Options.Bind == "::") ? "localhost" : Options.Bind;
             if (host.find(':') != std::string::npos) host = "[" + host + "]";
@@ -101,49 +156,70 @@ struct THostServer::TImpl {
         return "http://" + domain;
     }
 
-    static std::string RequestPuid(const httplib::Request& req) {
-        for (std::size_t i = 0, n = req.get_header_value_count("Cookie"); i < n; ++i) {
-            std::string puid = PuidFromCookie(req.get_header_value("Cookie", i));
+    static std::string RequestPuid(const THttpRequest& req) {
+        for (const std::string& cookie : req.HeaderValues("cookie")) {
+            std::string puid = PuidFromCookie(cookie);
             if (!puid.empty()) return puid;
         }
         return {};
     }
 
-    void UploadParams(const httplib::Request& req, httplib::Response& res) {
+    std::optional<THttpResponse> Early(const THttpRequest& req) {
+        if (req.Method == "GET" || req.Method == "OPTIONS") return std::nullopt;
+        if (IsCrossSiteWrite(req.Header("origin"), req.Header("sec-fetch-site"), req.Header("host")))
+            return Text(403, "writes from other sites are refused");
+        if (req.Method != "POST" || (req.Path != "/uploadpic/" && req.Path != "/uploadpic"))
+            return NotFound("Не найдено");
+        return std::nullopt;
+    }
+
+    THttpResponse UploadParams(const THttpRequest& req) {
         std::string puid = RequestPuid(req);
         if (puid.empty()) puid = NewPuid();
         std::string body = "puid=" + puid + "\r\n";
         if (!Options.NoUsn) body += "usn=" + Options.Usn + "\r\n";
         body += "appver=" + Options.AppVer + "\r\n";
-        res.set_header("Set-Cookie", "puid=" + puid + "; Path=/; Max-Age=315360000");
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(body, kTextType);
+        THttpResponse res;
+        res.Body = body;
+        res.Set("Content-Type", kTextType);
+        res.Set("Set-Cookie", "puid=" + puid + "; Path=/; Max-Age=315360000; HttpOnly; SameSite=Lax");
+        res.Set("Cache-Control", "no-store");
+        return res;
     }
 
-    void UploadPic(const httplib::Request& req, httplib::Response& res) {
+    THttpResponse UploadPic(const THttpRequest& req) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(Options.RequestTimeout);
         std::vector<TFormPart> parts;
-        for (const auto& [name, item] : req.files)
-            parts.push_back(TFormPart{item.name, item.filename, item.content_type, item.content});
-        TUploadForm form;
         std::string error;
-        if (!ReadUploadForm(parts, form, error)) return SetText(res, 400, error);
+        if (!ParseMultipartForm(req.Header("content-type"), req.Body, parts, error)) return Text(400, error);
+        TUploadForm form;
+        if (!ReadUploadForm(parts, form, error)) return Text(400, error);
 
         std::string fetched;
         if (form.ByAddress) {
-            TFetchResult fetch = FetchHttp(form.Address, Options.MaxFetch, Options.FetchTimeout);
-            switch (fetch.Outcome) {
-                case TFetchOutcome::Ok: break;
-                case TFetchOutcome::BadAddress: return SetText(res, 400, fetch.Error);
-                case TFetchOutcome::TooLarge: return SetText(res, 413, fetch.Error);
-                case TFetchOutcome::TimedOut: return SetText(res, 504, fetch.Error);
-                default: return SetText(res, 502, fetch.Error);
+            TFetchLimits limits;
+            limits.MaxBytes = Options.MaxFetch;
+            limits.TimeoutMs = Options.FetchTimeout * 1000;
+            limits.AllowPrivate = Options.AllowPrivateFetch;
+            TFetchResult fetch = FetchPicture(form.Address, limits);
+            if (!fetch.Ok) {
+                Log("fetch of " + form.Address + " failed: " + fetch.Reason);
+                return Text(502, kFetchFailedText);
             }
             fetched = std::move(fetch.Body);
         }
         const std::string& bytes = form.ByAddress ? fetched : form.FileData;
         TPreparedPicture picture;
-        TPrepareResult prepared = PreparePicture(bytes, form, picture);
-        if (!prepared.Ok) return SetText(res, prepared.Status, prepared.Error);
+        TPrepareResult prepared = PreparePicture(bytes, form, Budget, deadline, picture);
+        if (!prepared.Ok) {
+            // A fetched address that gave no usable picture fails like any
+            // other fetch: what was there is not told.
+            if (form.ByAddress) {
+                Log("fetch of " + form.Address + " gave no picture: " + prepared.Error);
+                return Text(prepared.Status == 503 ? 503 : 502, prepared.Status == 503 ? prepared.Error : kFetchFailedText);
+            }
+            return Text(prepared.Status, prepared.Error);
+        }
 
         TPictureRecord record;
         record.Owner = RequestPuid(req);
@@ -163,86 +239,77 @@ struct THostServer::TImpl {
         TPictureLinks links = MakePictureLinks(BaseAddress(req), record);
         std::string body = links.Url + "\r\n" + links.PageUrl + "\r\n" + links.PreviewUrl + "\r\n";
         if (!Options.ShortAnswer) body += links.ShortUrl + "\r\n";
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(body, kTextType);
+        THttpResponse res;
+        res.Body = body;
+        res.Set("Content-Type", kTextType);
+        res.Set("Cache-Control", "no-store");
+        return res;
     }
 
-    void ServeFile(const httplib::Request& req, httplib::Response& res, bool preview) {
+    THttpResponse ServeFile(const THttpRequest& req, const std::string& name, bool preview) {
         std::string id, ext;
         std::optional<TPictureRecord> record;
-        if (SplitFileName(req.matches[1], id, ext)) record = Store.Find(id);
+        if (SplitFileName(name, id, ext)) record = Store.Find(id);
         std::string storedExt = record ? (preview && !record->PreviewExt.empty() ? record->PreviewExt : record->Ext) : "";
-        if (!record || ext != storedExt) return SetHtml(res, 404, ErrorPageHtml(404, "Нет такого изображения."));
-        std::optional<std::string> bytes = Store.Read(*record, preview);
-        if (!bytes) return SetHtml(res, 404, ErrorPageHtml(404, "Файл изображения пропал."));
-        res.set_header("Cache-Control", "public, max-age=86400");
-        res.set_content(std::move(*bytes), ContentTypeForExt(storedExt).c_str());
+        if (!record || ext != storedExt) return NotFound("Нет такого изображения.");
+        std::filesystem::path path = Store.FilePath(*record, preview);
+        std::error_code ec;
+        uint64_t size = std::filesystem::file_size(path, ec);
+        if (ec) return NotFound("Файл изображения пропал.");
+        THttpResponse res;
+        res.Set("Content-Type", ContentTypeForExt(storedExt));
+        res.Set("Content-Security-Policy", kFilePolicy);
+        res.Set("Cache-Control", "public, max-age=86400");
+        res.Set("Accept-Ranges", "bytes");
+        TByteRange range = ChooseRange(req.Header("range"), size);
+        if (range.Kind == TRangeKind::Unsatisfiable) {
+            res.Status = 416;
+            res.Set("Content-Range", "bytes */" + std::to_string(size));
+            return res;
+        }
+        if (range.Kind == TRangeKind::Part) {
+            res.Status = 206;
+            res.Set("Content-Range", "bytes " + std::to_string(range.Offset) + "-" +
+                                         std::to_string(range.Offset + range.Length - 1) + "/" + std::to_string(size));
+        }
+        res.File = path;
+        res.FileOffset = range.Offset;
+        res.FileLength = range.Length;
+        return res;
     }
 
     std::optional<TPictureRecord> FindById(const std::string& id) {
         return IsPictureId(id) ? Store.Find(id) : std::nullopt;
     }
 
-    void Routes() {
-        using httplib::Request;
-        using httplib::Response;
-        Server.set_payload_max_length(Options.MaxBody);
-        // The library's default also sets SO_REUSEPORT, which would let a
-        // second host start on a busy port and silently take half of the
-        // connections, each process with its own view of the index.
-        Server.set_socket_options([](socket_t sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
-        Server.Get(R"(/uploadparams/?)", [this](const Request& req, Response& res) { UploadParams(req, res); });
-        Server.Post(R"(/uploadpic/?)", [this](const Request& req, Response& res) { UploadPic(req, res); });
-        Server.Get(R"(/i/([^/]+))", [this](const Request& req, Response& res) { ServeFile(req, res, false); });
-        Server.Get(R"(/t/([^/]+))", [this](const Request& req, Response& res) { ServeFile(req, res, true); });
-        Server.Get(R"(/p/([^/]+))", [this](const Request& req, Response& res) {
-            auto record = FindById(req.matches[1]);
-            if (!record) return SetHtml(res, 404, ErrorPageHtml(404, "Нет такого изображения."));
-            SetHtml(res, 200, PicturePageHtml(BaseAddress(req), *record));
-        });
-        Server.Get(R"(/s/([^/]+))", [this](const Request& req, Response& res) {
-            auto record = FindById(req.matches[1]);
-            if (!record) return SetHtml(res, 404, ErrorPageHtml(404, "Нет такого изображения."));
-            res.set_redirect(MakePictureLinks(BaseAddress(req), *record).PageUrl);
-        });
-        Server.Get(R"(/my/?)", [](const Request& req, Response& res) {
-            SetHtml(res, 200, MyPicturesNoUserHtml(RequestPuid(req)));
-        });
-        Server.Get(R"(/my/([^/]+)/?)", [this](const Request& req, Response& res) {
-            std::string puid = req.matches[1];
-            if (!IsPuid(puid)) return SetHtml(res, 404, ErrorPageHtml(404, "Нет такого пользователя."));
-            SetHtml(res, 200, MyPicturesPageHtml(BaseAddress(req), puid, Store.ListByOwner(puid)));
-        });
-        Server.Get(R"(/screenshot/?)", [this](const Request&, Response& res) {
-            SetHtml(res, 200, AboutPageHtml(Options.AppVer));
-        });
-        Server.Get("/", [](const Request&, Response& res) { SetHtml(res, 200, HomePageHtml()); });
-
-        Server.set_error_handler(httplib::Server::HandlerWithResponse([](const Request&, Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            SetHtml(res, res.status, ErrorPageHtml(res.status, ReasonText(res.status)));
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-        Server.set_exception_handler([](const Request&, Response& res, std::exception_ptr error) {
-            std::string text = "internal error";
-            try {
-                if (error) std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                text = e.what();
-            } catch (...) {
-            }
-            SetText(res, 500, text);
-        });
-        if (!Options.Quiet) {
-            Server.set_logger([this](const Request& req, const Response& res) {
-                std::lock_guard lock(LogMutex);
-                std::fprintf(stderr, "%s %s %d %zu\n", req.method.c_str(), req.path.c_str(), res.status,
-                             res.body.size());
-            });
+    THttpResponse Route(const THttpRequest& req) {
+        const std::string& path = req.Path;
+        std::string tail;
+        if (req.Method == "POST") return UploadPic(req);  // the only write Early lets through
+        if (req.Method != "GET") return NotFound("Не найдено");
+        if (path == "/uploadparams/" || path == "/uploadparams") return UploadParams(req);
+        if (PathTail(path, "/i/", tail) && !tail.empty()) return ServeFile(req, tail, false);
+        if (PathTail(path, "/t/", tail) && !tail.empty()) return ServeFile(req, tail, true);
+        if (PathTail(path, "/p/", tail) && !tail.empty()) {
+            auto record = FindById(tail);
+            if (!record) return NotFound("Нет такого изображения.");
+            return Html(200, PicturePageHtml(BaseAddress(req), *record));
         }
+        if (PathTail(path, "/s/", tail) && !tail.empty()) {
+            auto record = FindById(tail);
+            if (!record) return NotFound("Нет такого изображения.");
+            THttpResponse res = Text(302, "");
+            res.Set("Location", MakePictureLinks(BaseAddress(req), *record).PageUrl);
+            return res;
+        }
+        if (path == "/my" || path == "/my/") return Html(200, MyPicturesNoUserHtml(RequestPuid(req)));
+        if (PathTail(path, "/my/", tail)) {
+            if (!IsPuid(tail)) return NotFound("Нет такого пользователя.");
+            return Html(200, MyPicturesPageHtml(BaseAddress(req), tail, Store.ListByOwner(tail)));
+        }
+        if (path == "/screenshot" || path == "/screenshot/") return Html(200, AboutPageHtml(Options.AppVer));
+        if (path == "/") return Html(200, HomePageHtml());
+        return NotFound("Не найдено");
     }
 };
 
@@ -251,13 +318,10 @@ THostServer::THostServer(THostOptions options) : Impl_(std::make_unique<TImpl>(s
 THostServer::~THostServer() { Stop(); }
 
 int THostServer::Bind() {
-    if (Impl_->Options.Port == 0)
-        Impl_->Port = Impl_->Server.bind_to_any_port(Impl_->Options.Bind);
-    else
-        Impl_->Port = Impl_->Server.bind_to_port(Impl_->Options.Bind, Impl_->Options.Port) ? Impl_->Options.Port : -1;
+    Impl_->Port = Impl_->Server.Bind(Impl_->Options.Bind, Impl_->Options.Port);
     return Impl_->Port;
 }
 
-bool THostServer::Run() { return Impl_->Server.listen_after_bind(); }
+bool THostServer::Run() { return Impl_->Server.Run(); }
 
-void THostServer::Stop() { Impl_->Server.stop(); }
+void THostServer::Stop() { Impl_->Server.Stop(); }

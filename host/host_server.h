@@ -1,6 +1,6 @@
 #pragma once
 // The HTTP side of the host: the upload protocol, the picture files and the
-// pages, over cpp-httplib.
+// pages.
 #include <memory>
 #include <string>
 #include <string_view>

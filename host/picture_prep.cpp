@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "host/gif_check.h"
 #include "platform/codecs/jpeg_codec.h"
 #include "platform/codecs/png_codec.h"
 #include "platform/codecs/resample.h"
@@ -23,12 +24,13 @@ uint32_t BigEndian32(std::string_view data, std::size_t at) {
     return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
 }
 
-// The size a PNG announces in its header, read before decoding.
-bool PngHeaderSize(std::string_view data, long long& width, long long& height) {
-    if (data.size() < 24 || data.substr(12, 4) != "IHDR") return false;
+// The size a PNG announces in its header, read before decoding. PNG sides
+// are at most 2^31 - 1.
+bool PngHeaderSize(std::string_view data, uint64_t& width, uint64_t& height) {
+    if (data.size() < 24 || BigEndian32(data, 8) != 13 || data.substr(12, 4) != "IHDR") return false;
     width = BigEndian32(data, 16);
     height = BigEndian32(data, 20);
-    return true;
+    return width > 0 && height > 0 && width <= 0x7FFFFFFFu && height <= 0x7FFFFFFFu;
 }
 
 // Pictures with transparency are put on white before they are written in a
@@ -90,7 +92,27 @@ Image AddSizeCaption(const Image& picture, int width, int height) {
     return out;
 }
 
-TPrepareResult PreparePicture(std::string_view bytes, const TUploadForm& form, TPreparedPicture& out) {
+std::optional<uint64_t> DeclaredPixels(std::string_view bytes) {
+    uint64_t width = 0, height = 0;
+    switch (SniffPictureFormat(bytes)) {
+        case TPicFormat::Png:
+            if (!PngHeaderSize(bytes, width, height)) return std::nullopt;
+            break;
+        case TPicFormat::Jpeg: {
+            auto size = codecs::JpegSize(Bytes(bytes));
+            if (!size || size->first <= 0 || size->second <= 0) return std::nullopt;
+            width = static_cast<uint64_t>(size->first);
+            height = static_cast<uint64_t>(size->second);
+            break;
+        }
+        default: return std::nullopt;
+    }
+    // Both sides are below 2^32, so the product fits in 64 bits.
+    return width * height;
+}
+
+TPrepareResult PreparePicture(std::string_view bytes, const TUploadForm& form, TPixelBudget& budget,
+                              std::chrono::steady_clock::time_point deadline, TPreparedPicture& out) {
     TPrepareResult result;
     auto refuse = [&](int status, std::string error) {
         result.Status = status;
@@ -101,37 +123,31 @@ TPrepareResult PreparePicture(std::string_view bytes, const TUploadForm& form, T
     TPreparedPicture prepared;
 
     if (format == TPicFormat::Gif) {
-        // Animation and palette would be lost by re-encoding: kept as sent.
-        auto little16 = [&](std::size_t at) {
-            return static_cast<int>(static_cast<unsigned char>(bytes[at]) |
-                                    (static_cast<unsigned char>(bytes[at + 1]) << 8));
-        };
-        prepared.Data = std::string(bytes);
+        // Animation and palette would be lost by re-encoding: kept as sent,
+        // after a walk over every block.
+        TGifInfo gif;
+        std::string why;
+        if (!CheckGif(bytes, gif, prepared.Data, why)) return refuse(415, why);
         prepared.Ext = "gif";
-        prepared.Width = little16(6);
-        prepared.Height = little16(8);
-        if (prepared.Width == 0 || prepared.Height == 0) return refuse(415, "the GIF has no size");
+        prepared.Width = gif.Width;
+        prepared.Height = gif.Height;
         out = std::move(prepared);
         result.Ok = true;
         return result;
     }
+    if (format == TPicFormat::Unknown) return refuse(415, "not a PNG, JPEG or GIF picture");
 
-    std::optional<Image> decoded;
-    if (format == TPicFormat::Png) {
-        long long w = 0, h = 0;
-        if (!PngHeaderSize(bytes, w, h)) return refuse(415, "not a readable PNG");
-        if (w * h > kMaxPixels) return refuse(413, "the picture has too many pixels");
-        decoded = codecs::DecodePng(Bytes(bytes));
-    } else if (format == TPicFormat::Jpeg) {
-        auto size = codecs::JpegSize(Bytes(bytes));
-        if (!size) return refuse(415, "not a readable JPEG");
-        if (static_cast<long long>(size->first) * size->second > kMaxPixels)
-            return refuse(413, "the picture has too many pixels");
-        decoded = codecs::DecodeJpeg(Bytes(bytes));
-    } else {
-        return refuse(415, "not a PNG, JPEG or GIF picture");
-    }
-    if (!decoded || decoded->empty()) return refuse(415, "the picture cannot be decoded");
+    std::optional<uint64_t> pixels = DeclaredPixels(bytes);
+    if (!pixels) return refuse(415, format == TPicFormat::Png ? "not a readable PNG" : "not a readable JPEG");
+    if (*pixels > budget.Total()) return refuse(413, "the picture has too many pixels");
+    TPixelTicket ticket(budget, *pixels, deadline);
+    if (!ticket.Held()) return refuse(503, "the host is busy with other pictures, try again later");
+
+    std::optional<Image> decoded =
+        format == TPicFormat::Png ? codecs::DecodePng(Bytes(bytes)) : codecs::DecodeJpeg(Bytes(bytes), true);
+    if (!decoded || decoded->empty()) return refuse(415, "the picture is damaged or cut short");
+    if (static_cast<uint64_t>(decoded->width) * static_cast<uint64_t>(decoded->height) != *pixels)
+        return refuse(415, "the picture is not the size its header declares");
 
     Image picture = std::move(*decoded);
     bool changed = false;

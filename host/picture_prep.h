@@ -1,10 +1,14 @@
 #pragma once
 // What the host does to an uploaded picture: optional reduction of the
 // longer side, optional conversion to JPEG, and the preview.
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/image.h"
+#include "host/pixel_budget.h"
 #include "host/upload_form.h"
 
 enum class TPicFormat { Unknown, Png, Jpeg, Gif };
@@ -13,9 +17,15 @@ enum class TPicFormat { Unknown, Png, Jpeg, Gif };
 // trusted).
 TPicFormat SniffPictureFormat(std::string_view bytes);
 
-// Largest picture the host decodes, in pixels, so that a small file cannot
+// Default pixel budget: the largest picture the host decodes, and the most
+// pixels all decodes in flight hold together, so that small files cannot
 // make it allocate gigabytes.
-inline constexpr long long kMaxPixels = 80LL * 1000 * 1000;
+inline constexpr uint64_t kDefaultMaxPixels = 80ull * 1000 * 1000;
+
+// The pixels a PNG or JPEG declares in its header (width times height,
+// computed without overflow), before anything is decoded. Nothing for data
+// whose header cannot be read or that declares no pixels.
+std::optional<uint64_t> DeclaredPixels(std::string_view bytes);
 
 // Height of the strip with the picture size under a "size" preview.
 inline constexpr int kCaptionStripHeight = 14;
@@ -31,7 +41,10 @@ struct TPreparedPicture {
 
 struct TPrepareResult {
     bool Ok = false;
-    int Status = 0;      // HTTP status for a refusal: 415 not a picture, 413 too many pixels
+    // HTTP status for a refusal: 415 not a picture (or a truncated or
+    // inconsistent one), 413 more pixels than the whole budget, 503 the
+    // budget stayed taken by other uploads until the deadline.
+    int Status = 0;
     std::string Error;
 };
 
@@ -40,8 +53,12 @@ struct TPrepareResult {
 // converted (form.Optimize, JPEG of form.JpegQuality); a picture that needs
 // neither keeps its own bytes. The preview's longer side is form.ThumbSize
 // (a smaller picture is not enlarged); with the "size" caption a strip with
-// "<width>x<height>" is added under it.
-TPrepareResult PreparePicture(std::string_view bytes, const TUploadForm& form, TPreparedPicture& out);
+// "<width>x<height>" is added under it. GIF pictures are checked block by
+// block and stored without their comments. PNG and JPEG pictures take their
+// declared pixels from the budget (waiting until the deadline) for as long
+// as they are worked on.
+TPrepareResult PreparePicture(std::string_view bytes, const TUploadForm& form, TPixelBudget& budget,
+                              std::chrono::steady_clock::time_point deadline, TPreparedPicture& out);
 
 // Draws "<width>x<height>" in a dark strip added under the picture.
 Image AddSizeCaption(const Image& picture, int width, int height);

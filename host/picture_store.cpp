@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "common/file_io.h"
+
 #include "common/text.h"
 #include "host/identifiers.h"
 
@@ -30,9 +31,13 @@ bool ReadNumber(const std::string& text, T& value) {
     return ec == std::errc() && ptr == text.data() + text.size() && !text.empty();
 }
 
+constexpr fs::perms kFolderMode = fs::perms::owner_all;
+constexpr fs::perms kFileMode = fs::perms::owner_read | fs::perms::owner_write;
+
 void WriteWhole(const fs::path& path, std::string_view bytes) {
-    // A crash leaves the old file or the complete new one, never a torn one.
-    const TFileWrite written = ReplaceFileAtomically(path.string(), bytes, kPublicFileMode);
+    // A crash leaves the old file or the complete new one, never a torn one;
+    // a new file is private from the start.
+    const TFileWrite written = ReplaceFileAtomically(path.string(), bytes, kPrivateFileMode);
     if (!written.Ok()) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(written.Error));
 }
 
@@ -105,6 +110,14 @@ TPictureStore::TPictureStore(fs::path dir) : Dir_(std::move(dir)) {
     if (ec) throw std::runtime_error("cannot create " + (Dir_ / "pictures").string() + ": " + ec.message());
     fs::create_directories(Dir_ / "index", ec);
     if (ec) throw std::runtime_error("cannot create " + (Dir_ / "index").string() + ": " + ec.message());
+    // Folders and files made by earlier versions may be open to others.
+    for (const fs::path& folder : {Dir_, Dir_ / "pictures", Dir_ / "index"}) {
+        fs::permissions(folder, kFolderMode, fs::perm_options::replace, ec);
+        if (ec) throw std::runtime_error("cannot restrict " + folder.string() + ": " + ec.message());
+    }
+    for (const fs::path& folder : {Dir_ / "pictures", Dir_ / "index"})
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
+            if (entry.is_regular_file(ec)) fs::permissions(entry.path(), kFileMode, fs::perm_options::replace, ec);
     fs::directory_iterator it(Dir_ / "index", ec);
     if (ec) throw std::runtime_error("cannot read " + (Dir_ / "index").string() + ": " + ec.message());
     for (const fs::directory_entry& entry : it) {

@@ -5,7 +5,8 @@
 //   pictures/<id>.preview.<ext>  its preview (absent: the picture is its own preview)
 //   index/<id>.txt               one "key=value" line per field of the record
 // File names are built only from identifiers and extensions the host itself
-// made, never from anything a client sent.
+// made, never from anything a client sent. Folders are the owner's alone
+// (0700), files too (0600): the index names every picture's owner.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -55,10 +56,12 @@ public:
     // picture). Nothing when the file is gone.
     std::optional<std::string> Read(const TPictureRecord& record, bool preview) const;
 
+    // Where the picture (or its preview, falling back to the picture) lies.
+    std::filesystem::path FilePath(const TPictureRecord& record, bool preview) const;
+
     const std::filesystem::path& Dir() const { return Dir_; }
 
 private:
-    std::filesystem::path FilePath(const TPictureRecord& record, bool preview) const;
 
     std::filesystem::path Dir_;
     mutable std::mutex Mutex_;

@@ -6,7 +6,7 @@ set -euo pipefail
 build_pkgs=(build-essential cmake ninja-build pkgconf ccache
   qt6-base-dev libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-shape0-dev
   libxcb-randr0-dev libxcb-xtest0-dev libxcb-xfixes0-dev libwayland-dev
-  libcurl4-openssl-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libcpp-httplib-dev
+  libcurl4-openssl-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libcpp-httplib-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev)
 run_pkgs=(fonts-liberation2 fonts-dejavu-core xdg-utils wl-clipboard)
 test_pkgs=(xvfb trayer xcompmgr openbox x11-utils x11-xserver-utils xdotool tinyproxy scrot maim xclip

@@ -26,6 +26,12 @@ void ErrorExit(j_common_ptr cinfo) {
 
 void SilentMessage(j_common_ptr) {}
 
+// Strict reading: a warning (data missing or corrupt, which libjpeg would
+// paper over) ends the decode like an error.
+void WarningIsError(j_common_ptr cinfo, int level) {
+    if (level < 0) ErrorExit(cinfo);
+}
+
 struct DecodeState {
     jpeg_decompress_struct cinfo{};
     ErrorManager err;
@@ -91,10 +97,11 @@ void StoreRow(DecodeState& s, int y) {
     }
 }
 
-bool DecodeInto(DecodeState* s, std::span<const uint8_t> data, bool headerOnly) {
+bool DecodeInto(DecodeState* s, std::span<const uint8_t> data, bool headerOnly, bool strict = false) {
     s->cinfo.err = jpeg_std_error(&s->err.pub);
     s->err.pub.error_exit = ErrorExit;
     s->err.pub.output_message = SilentMessage;
+    if (strict) s->err.pub.emit_message = WarningIsError;
     if (setjmp(s->err.jump)) return false;
     jpeg_create_decompress(&s->cinfo);
     s->created = true;
@@ -151,10 +158,10 @@ bool EncodeInto(EncodeState* s, const Image& image, int quality) {
 
 }  // namespace
 
-std::optional<Image> DecodeJpeg(std::span<const uint8_t> data) {
+std::optional<Image> DecodeJpeg(std::span<const uint8_t> data, bool strict) {
     if (data.empty()) return std::nullopt;
     auto state = std::make_unique<DecodeState>();
-    if (!DecodeInto(state.get(), data, false)) return std::nullopt;
+    if (!DecodeInto(state.get(), data, false, strict)) return std::nullopt;
     return std::move(state->image);
 }
 

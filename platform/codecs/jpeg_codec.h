@@ -17,8 +17,9 @@ inline constexpr int kDefaultJpegQuality = 90;
 // Decodes a JPEG of any colour space (YCbCr, RGB, grayscale, CMYK and YCCK,
 // including the inverted CMYK that Adobe writes) into opaque 0xFFRRGGBB
 // pixels. Nothing for data that is not a readable JPEG; a truncated file
-// that libjpeg can still finish is accepted, as viewers do.
-std::optional<Image> DecodeJpeg(std::span<const uint8_t> data);
+// that libjpeg can still finish is accepted, as viewers do, unless strict
+// is set (then any data libjpeg has to make up or skip refuses the file).
+std::optional<Image> DecodeJpeg(std::span<const uint8_t> data, bool strict = false);
 
 // Reads only the header: width and height, or nothing for data that is not
 // a JPEG.

@@ -30,7 +30,9 @@ std::string JpegOf(int w, int h) { return Str(codecs::EncodeJpeg(Pattern(w, h), 
 std::string GifOf(int w, int h) {
     std::string gif = "GIF89a";
     gif += {char(w & 0xFF), char(w >> 8), char(h & 0xFF), char(h >> 8)};
-    gif += std::string("\x80\x00\x00\xff\xff\xff\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 29);
+    static const char tail[] =
+        "\x80\x00\x00\xff\xff\xff\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b";
+    gif.append(tail, sizeof tail - 1);
     return gif;
 }
 
@@ -285,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
         UploadCase{"picture sent with a wrong type", PngOf(64, 64), "1.", "image/", {}, "image/png", 64, 64, 64, 64}));
 
 TEST_F(HostE2E, AddressEntriesAreFetchedFromAnotherServer) {
-    Start({"--max-fetch", "64K", "--fetch-timeout", "5"});
+    Start({"--max-fetch", "64K", "--fetch-timeout", "5", "--allow-private-fetch"});
     httplib::Server source;
     const std::string png = PngOf(90, 45);
     source.Get("/pic.png", [&](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
@@ -304,16 +306,20 @@ TEST_F(HostE2E, AddressEntriesAreFetchedFromAnotherServer) {
         std::string address;
         int status;
     };
+    // Every failure reads the same: the answer tells nothing about what is
+    // at the address.
     for (const Case& c : std::vector<Case>{{base + "/pic.png", 200},
                                            {base + "/missing.png", 502},
-                                           {base + "/big.png", 413},
-                                           {base + "/page.html", 415},
-                                           {"https://127.0.0.1:" + std::to_string(sourcePort) + "/pic.png", 400},
-                                           {"http://127.0.0.1:1/pic.png", 502}}) {
+                                           {base + "/big.png", 502},
+                                           {base + "/page.html", 502},
+                                           {"https://127.0.0.1:" + std::to_string(sourcePort) + "/pic.png", 502},
+                                           {"http://127.0.0.1:1/pic.png", 502},
+                                           {"gopher://127.0.0.1:" + std::to_string(sourcePort) + "/", 502}}) {
         SCOPED_TRACE(c.address);
         auto up = Upload(Form("", "", "", ClientFields({}, c.address)), "fetcher");
         ASSERT_TRUE(up);
         EXPECT_EQ(up->status, c.status) << up->body;
+        if (c.status != 200) EXPECT_EQ(up->body, "the address could not be fetched\n");
         if (c.status == 200) {
             std::vector<std::string> a = SplitLines(up->body);
             ASSERT_EQ(a.size(), 4u);

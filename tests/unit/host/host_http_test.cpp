@@ -189,7 +189,7 @@ void PrintTo(const AddressCase& c, std::ostream* os) { *os << ::testing::PrintTo
 
 class HostFetchAddress : public ::testing::TestWithParam<AddressCase> {};
 
-TEST_P(HostFetchAddress, OnlyPlainHttp) {
+TEST_P(HostFetchAddress, OnlyHttpAndHttps) {
     const AddressCase& c = GetParam();
     THttpAddress a;
     ASSERT_EQ(ParseHttpAddress(c.address, a), c.ok) << c.address;
@@ -206,7 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"http://pics.test", true, "pics.test", 80, "/"},
                       AddressCase{"http://pics.test?q", true, "pics.test", 80, "/?q"},
                       AddressCase{"http://[::1]:81/x", true, "::1", 81, "/x"},
-                      AddressCase{"https://pics.test/a.png", false, "", 0, ""},
+                      AddressCase{"https://pics.test/a.png", true, "pics.test", 443, "/a.png"},
+                      AddressCase{"HTTPS://pics.test:8443", true, "pics.test", 8443, "/"},
+                      AddressCase{"http://[fe80::1%25eth0]/", false, "", 0, ""},
+                      AddressCase{"http://[not:an:ip]/", false, "", 0, ""},
+                      AddressCase{"http://pics.test\\@evil.test/", false, "", 0, ""},
                       AddressCase{"ftp://pics.test/a.png", false, "", 0, ""},
                       AddressCase{"file:///etc/passwd", false, "", 0, ""},
                       AddressCase{"http://", false, "", 0, ""},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "host/picture_prep.h"
 #include "platform/codecs/jpeg_codec.h"
@@ -23,6 +24,13 @@ std::span<const uint8_t> AsBytes(const std::string& s) {
 }
 
 std::string PngOf(int w, int h) { return AsString(codecs::EncodePng(Gradient(w, h))); }
+
+// Preparation with a budget of its own that nothing else uses.
+TPrepareResult Prepare(const std::string& bytes, const TUploadForm& form, TPreparedPicture& out,
+                       uint64_t budgetPixels = kDefaultMaxPixels) {
+    TPixelBudget budget(budgetPixels);
+    return PreparePicture(bytes, form, budget, std::chrono::steady_clock::now(), out);
+}
 std::string JpegOf(int w, int h) { return AsString(codecs::EncodeJpeg(Gradient(w, h), 90)); }
 
 // A GIF whose screen is w x h (one 1x1 image inside it).
@@ -89,7 +97,7 @@ TEST_P(HostPreparePicture, StoredPictureDecodesWithTheExpectedSize) {
     form.ThumbSize = c.thumb;
     form.Caption = c.caption;
     TPreparedPicture out;
-    TPrepareResult r = PreparePicture(c.input, form, out);
+    TPrepareResult r = Prepare(c.input, form, out);
     ASSERT_TRUE(r.Ok) << c.what << ": " << r.Error;
     EXPECT_EQ(out.Ext, c.ext) << c.what;
     EXPECT_EQ(out.Width, c.w) << c.what;
@@ -148,18 +156,28 @@ TEST_P(HostPrepareRefused, WithAStatus) {
     TUploadForm form;
     TPreparedPicture out;
     out.Ext = "untouched";
-    TPrepareResult r = PreparePicture(GetParam().bytes, form, out);
+    TPrepareResult r = Prepare(GetParam().bytes, form, out);
     EXPECT_FALSE(r.Ok) << GetParam().what;
     EXPECT_EQ(r.Status, GetParam().status) << GetParam().what;
     EXPECT_EQ(out.Ext, "untouched");
 }
 
-std::string HugePngHeader() {
-    // A valid signature and IHDR announcing 100000 x 100000 pixels.
+// A valid signature and IHDR announcing other sides than the picture has.
+std::string PngDeclaring(uint32_t w, uint32_t h) {
     std::string png = PngOf(1, 1);
-    png[16] = 0; png[17] = 1; png[18] = char(0x86); png[19] = char(0xA0);
-    png[20] = 0; png[21] = 1; png[22] = char(0x86); png[23] = char(0xA0);
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = char(w >> (24 - 8 * i));
+        png[20 + i] = char(h >> (24 - 8 * i));
+    }
     return png;
+}
+
+std::string WithoutTail(std::string bytes, std::size_t n) { return bytes.substr(0, bytes.size() - n); }
+
+// The picture's bytes with one byte changed.
+std::string Flipped(std::string bytes, std::size_t at) {
+    bytes[at] = char(bytes[at] ^ 0x5A);
+    return bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostPrepareRefused,
@@ -168,7 +186,60 @@ INSTANTIATE_TEST_SUITE_P(Table, HostPrepareRefused,
                                            RefusedInput{"truncated png", PngOf(50, 50).substr(0, 40), 415},
                                            RefusedInput{"jpeg marker only", std::string("\xFF\xD8\xFF\xE0", 4), 415},
                                            RefusedInput{"gif without size", GifOf(0, 0), 415},
-                                           RefusedInput{"too many pixels", HugePngHeader(), 413}));
+                                           RefusedInput{"too many pixels", PngDeclaring(100000, 100000), 413},
+                                           RefusedInput{"largest png sides", PngDeclaring(0x7FFFFFFF, 0x7FFFFFFF), 413},
+                                           RefusedInput{"sides beyond png", PngDeclaring(0xFFFFFFFF, 0xFFFFFFFF), 415},
+                                           RefusedInput{"png larger than its data", PngDeclaring(64, 64), 415},
+                                           RefusedInput{"png cut in its data", WithoutTail(PngOf(64, 64), 20), 415},
+                                           RefusedInput{"png with a damaged chunk", Flipped(PngOf(64, 64), 45), 415},
+                                           RefusedInput{"jpeg cut short", WithoutTail(JpegOf(64, 48), 200), 415},
+                                           RefusedInput{"gif with bytes after it", GifOf(4, 4) + "<html>", 415},
+                                           RefusedInput{"gif cut short", WithoutTail(GifOf(4, 4), 3), 415},
+                                           RefusedInput{"gif frame outside the screen", GifOf(1, 1).replace(20, 2, std::string("\x01\x00", 2)), 415},
+                                           RefusedInput{"gif without a frame", GifOf(4, 4).substr(0, 19) + ";", 415}));
+
+TEST(HostPrepareGif, CommentsAreLeftOutAndTheRestKept) {
+    std::string plain = GifOf(4, 4);
+    const std::string comment = std::string("\x21\xFE\x0E", 3) + "<html>x</html>" + std::string(1, '\0');
+    std::string withComment = plain.substr(0, 19) + comment + plain.substr(19);
+    TUploadForm form;
+    TPreparedPicture out;
+    ASSERT_TRUE(Prepare(withComment, form, out).Ok);
+    EXPECT_EQ(out.Data, plain);
+    EXPECT_EQ(out.Width, 4);
+    EXPECT_EQ(out.Height, 4);
+}
+
+TEST(HostPixelBudget, DecodesWaitForPixelsOthersHold) {
+    const std::string png = PngOf(100, 100);  // 10000 pixels
+    TPixelBudget budget(15000);
+    TUploadForm form;
+    TPreparedPicture out;
+    auto now = std::chrono::steady_clock::now;
+    {
+        std::optional<TPixelTicket> held;
+        held.emplace(budget, 6000, now());
+        ASSERT_TRUE(held->Held());
+        TPrepareResult busy = PreparePicture(png, form, budget, now() + std::chrono::milliseconds(50), out);
+        EXPECT_FALSE(busy.Ok);
+        EXPECT_EQ(busy.Status, 503);
+        // Released while a decode waits: the decode goes ahead.
+        std::thread waiter([&] {
+            TPreparedPicture waited;
+            TPrepareResult r = PreparePicture(png, form, budget, now() + std::chrono::seconds(30), waited);
+            EXPECT_TRUE(r.Ok) << r.Error;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        held.reset();
+        waiter.join();
+    }
+    // Everything is given back.
+    TPixelTicket all(budget, 15000, now());
+    EXPECT_TRUE(all.Held());
+    TPixelTicket more(budget, 1, now());
+    EXPECT_FALSE(more.Held());
+    EXPECT_EQ(Prepare(png, form, out, 9999).Status, 413) << "more pixels than the whole budget";
+}
 
 TEST(HostSizeCaption, AddsAStripWithLightTextBelowThePicture) {
     Image picture = Gradient(90, 30);
