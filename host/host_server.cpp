@@ -283,6 +283,12 @@ struct THostServer::TImpl {
     }
 
     THttpResponse Route(const THttpRequest& req) {
+        THttpResponse res = Answer(req);
+        if (res.Get("Content-Security-Policy").empty()) res.Set("Content-Security-Policy", kFilePolicy);
+        return res;
+    }
+
+    THttpResponse Answer(const THttpRequest& req) {
         const std::string& path = req.Path;
         std::string tail;
         if (req.Method == "POST") return UploadPic(req);  // the only write Early lets through

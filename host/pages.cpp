@@ -69,8 +69,6 @@ std::string PicturePageHtml(const std::string& base, const TPictureRecord& recor
     body += LinkField("Превью", links.PreviewUrl);
     body += LinkField("BBCode", "[URL=" + links.PageUrl + "][IMG]" + links.PreviewUrl + "[/IMG][/URL]");
     body += LinkField("Короткая ссылка", links.ShortUrl);
-    if (!record.Owner.empty())
-        body += "<p><a href=\"/my/" + HtmlEscape(record.Owner) + "\">Все изображения пользователя</a></p>\n";
     return Page("Изображение " + record.Id, body);
 }
 

@@ -20,6 +20,8 @@ TPictureLinks MakePictureLinks(const std::string& base, const TPictureRecord& re
 // Escapes & < > " ' for HTML text and attribute values.
 std::string HtmlEscape(std::string_view text);
 
+// A picture's page is seen by everyone its link is given to: it shows
+// nothing of the uploader (whose identifier would open all their pictures).
 std::string PicturePageHtml(const std::string& base, const TPictureRecord& record);
 // The owner's pictures, in the order given (the caller passes newest first).
 std::string MyPicturesPageHtml(const std::string& base, const std::string& puid,

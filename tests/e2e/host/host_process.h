@@ -16,6 +16,7 @@ public:
     THostProcess& operator=(const THostProcess&) = delete;
 
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
     const std::string& Banner() const { return banner_; }
     // SIGTERM and wait; gives the exit status (-1 when it had to be killed).
     int Stop();
