@@ -9,7 +9,7 @@ build_pkgs=(build-essential cmake ninja-build pkgconf ccache
   libcurl4-openssl-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libcpp-httplib-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev)
 run_pkgs=(fonts-liberation2 fonts-dejavu-core xdg-utils wl-clipboard)
-test_pkgs=(xvfb trayer xcompmgr openbox x11-utils x11-xserver-utils xdotool tinyproxy scrot maim xclip
+test_pkgs=(clang libclang-rt-dev xvfb trayer xcompmgr openbox x11-utils x11-xserver-utils xdotool tinyproxy scrot maim xclip
   dpkg-dev lintian desktop-file-utils appstream systemd man-db iproute2
   # a headless Wayland desktop: sway with XWayland, its portals, and tools to drive and read it
   sway swaybg xwayland grim wtype dbus pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk)

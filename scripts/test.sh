@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit and
-# end-to-end tests of the Release build, then the unit tests again under
+# end-to-end tests of the Release build, the fuzz targets (their corpora,
+# then a minute of fuzzing each), then the unit tests again under
 # AddressSanitizer and UBSan, then the Debian packages of the Release build:
 # made, checked with lintian, installed, tested and removed again (as root).
 # The packages stay in build/release as the release artefacts.
@@ -12,6 +13,7 @@ scripts/build.sh
 jobs=$(nproc)
 status=0
 (cd build && ctest --output-on-failure --timeout 300 -j "$jobs" -LE package) || status=1
+scripts/fuzz.sh || status=1
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
