@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "common/text.h"
-#include "host_process.h"
+#include "host_fixture.h"
 #include "platform/codecs/jpeg_codec.h"
 #include "platform/codecs/png_codec.h"
 
@@ -72,22 +72,10 @@ std::string Form(const std::string& file, const std::string& fileName, const std
     return body + "--" + kBoundary + "--\r\n";
 }
 
-class HostE2E : public ::testing::Test {
+class HostE2E : public THostTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("vornika-host-e2e-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-    }
-    void TearDown() override {
-        host_.reset();
-        fs::remove_all(dir_);
-    }
     void Start(const std::vector<std::string>& extra = {}) {
-        host_.reset();
-        host_ = std::make_unique<THostProcess>(dir_.string(), extra);
-        ASSERT_GT(host_->Port(), 0) << "host did not start: " << host_->Banner();
-        port_ = host_->Port();
+        THostTest::Start(extra);
         usn_ = "up1";
         for (std::size_t i = 0; i + 1 < extra.size(); ++i)
             if (extra[i] == "--usn") usn_ = extra[i + 1];
@@ -117,9 +105,6 @@ protected:
         return r && r->status == 200;
     }
 
-    fs::path dir_;
-    std::unique_ptr<THostProcess> host_;
-    int port_ = 0;
     std::string usn_ = "up1";
 };
 
@@ -319,8 +304,9 @@ TEST_F(HostE2E, AddressEntriesAreFetchedFromAnotherServer) {
         auto up = Upload(Form("", "", "", ClientFields({}, c.address)), "fetcher");
         ASSERT_TRUE(up);
         EXPECT_EQ(up->status, c.status) << up->body;
-        if (c.status != 200) EXPECT_EQ(up->body, "the address could not be fetched\n");
-        if (c.status == 200) {
+        if (c.status != 200) {
+            EXPECT_EQ(up->body, "the address could not be fetched\n");
+        } else {
             std::vector<std::string> a = SplitLines(up->body);
             ASSERT_EQ(a.size(), 4u);
             auto picture = GetAddress(a[0]);

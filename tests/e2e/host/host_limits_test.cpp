@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "common/text.h"
-#include "host_process.h"
+#include "host_fixture.h"
 #include "platform/codecs/jpeg_codec.h"
 #include "platform/codecs/png_codec.h"
 #include "raw_client.h"
@@ -46,22 +46,8 @@ std::string UploadForm(const std::string& file, const std::string& address = "")
     return body + "--" + kBoundary + "--\r\n";
 }
 
-class HostLimits : public ::testing::Test {
+class HostLimits : public THostTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("vornika-host-limits-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-    }
-    void TearDown() override {
-        host_.reset();
-        fs::remove_all(dir_);
-    }
-    void Start(const std::vector<std::string>& extra = {}) {
-        host_ = std::make_unique<THostProcess>(dir_.string(), extra);
-        ASSERT_GT(host_->Port(), 0) << "host did not start: " << host_->Banner();
-        port_ = host_->Port();
-    }
     std::string Host() const { return "localhost:" + std::to_string(port_); }
     httplib::Result Get(const std::string& path, httplib::Headers headers = {}) {
         httplib::Client client("127.0.0.1", port_);
@@ -95,9 +81,6 @@ protected:
         return StartsWith(address, prefix) ? address.substr(prefix.size()) : address;
     }
 
-    fs::path dir_;
-    std::unique_ptr<THostProcess> host_;
-    int port_ = 0;
 };
 
 // Sends up to total bytes of filler after the head, stopping when the host
