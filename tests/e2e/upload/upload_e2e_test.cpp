@@ -110,7 +110,9 @@ TEST_F(UploadToHost, ScreenshotAsPngAndAsJpegComesBackFromItsAddress) {
 }
 
 TEST_F(UploadToHost, ListFilesOfEachKindAndAPictureAddress) {
-    Host host;
+    // The picture address is on this machine, which the host fetches from
+    // only when told to.
+    Host host({"--allow-private-fetch"});
     ASSERT_TRUE(host.started);
     const std::string png = dir + "/a.png", jpg = dir + "/b.JPG", big = dir + "/c.jpeg";
     ASSERT_TRUE(codecs::WritePngFile(Picture(64, 64), png));
