@@ -388,10 +388,19 @@ THttpServer::~THttpServer() {
 }
 
 int THttpServer::Bind(const std::string& address, int port) {
+    if (port < 0 || port > 65535) return -1;
     beast::error_code ec;
+    tcp::endpoint endpoint;
     net::ip::address ip = net::ip::make_address(address, ec);
-    if (ec || port < 0 || port > 65535) return -1;
-    tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
+    if (!ec) {
+        endpoint = tcp::endpoint(ip, static_cast<unsigned short>(port));
+    } else {
+        // A name such as "localhost": its first address.
+        tcp::resolver resolver(Impl_->Io);
+        auto found = resolver.resolve(address, std::to_string(port), tcp::resolver::passive, ec);
+        if (ec || found.empty()) return -1;
+        endpoint = found.begin()->endpoint();
+    }
     tcp::acceptor& acceptor = Impl_->Acceptor;
     acceptor.open(endpoint.protocol(), ec);
     if (ec) return -1;

@@ -219,10 +219,10 @@ TEST_F(HostLimits, OneAddressHoldsAtMostItsShareOfConnections) {
 }
 
 TEST_F(HostLimits, ParallelDecodeBombsShareOnePixelBudget) {
-    // 4400 x 4400 pixels decode to 77 MB each; the budget holds one at a time.
-    Start({"--max-megapixels", "20"});
-    const std::string bomb = Str(codecs::EncodeJpeg(Image(4400, 4400, 0xFF808080u), 5));
-    const long oneDecodeKb = 4400L * 4400 * 4 / 1024;
+    // 3000 x 3000 pixels decode to 36 MB each; the budget holds one at a time.
+    Start({"--max-megapixels", "10"});
+    const std::string bomb = Str(codecs::EncodeJpeg(Image(3000, 3000, 0xFF808080u), 5));
+    const long oneDecodeKb = 3000L * 3000 * 4 / 1024;
     ASSERT_TRUE(Answers());
     long before = PeakKb();
     std::vector<std::future<int>> uploads;
@@ -237,7 +237,7 @@ TEST_F(HostLimits, ParallelDecodeBombsShareOnePixelBudget) {
     }
     EXPECT_LT(PeakKb() - before, oneDecodeKb * 5 / 2) << "eight decodes held more than one budget";
     // A picture over the whole budget is refused before decoding.
-    auto over = Upload(UploadForm(Str(codecs::EncodeJpeg(Image(5000, 5000, 0xFF808080u), 5))));
+    auto over = Upload(UploadForm(Str(codecs::EncodeJpeg(Image(3500, 3500, 0xFF808080u), 5))));
     ASSERT_TRUE(over);
     EXPECT_EQ(over->status, 413);
     EXPECT_TRUE(Answers());

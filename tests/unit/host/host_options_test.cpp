@@ -20,6 +20,10 @@ TEST(HostOptions, DefaultsWithoutArguments) {
     EXPECT_FALSE(o.NoUsn);
     EXPECT_TRUE(o.Domain.empty());
     EXPECT_EQ(o.DataDir, DefaultHostDataDir());
+    EXPECT_FALSE(o.AllowPrivateFetch);
+    EXPECT_EQ(o.RequestTimeout, 30);
+    EXPECT_EQ(o.MaxConnectionsPerAddress, 16);
+    EXPECT_EQ(o.MaxMegapixels, 80);
 }
 
 TEST(HostOptions, EveryOptionIsRead) {
@@ -28,7 +32,9 @@ TEST(HostOptions, EveryOptionIsRead) {
     std::vector<std::string> args = {"--port",   "0",         "--bind",      "0.0.0.0", "--data",       "/tmp/x",
                                      "--domain", "pics.test:81", "--usn",    "up7",     "--max-body=64k",
                                      "--max-fetch", "2M",     "--fetch-timeout", "3",   "--short-answer",
-                                     "--no-usn", "--quiet",   "--appver",    "1.1"};
+                                     "--no-usn", "--quiet",   "--appver",    "1.1",  "--allow-private-fetch",
+                                     "--request-timeout", "5", "--max-connections-per-address=3",
+                                     "--max-megapixels", "20"};
     ASSERT_EQ(ParseHostOptions(args, o, message), THostCommand::Run) << message;
     EXPECT_EQ(o.Port, 0);
     EXPECT_EQ(o.Bind, "0.0.0.0");
@@ -42,6 +48,10 @@ TEST(HostOptions, EveryOptionIsRead) {
     EXPECT_TRUE(o.NoUsn);
     EXPECT_TRUE(o.Quiet);
     EXPECT_EQ(o.AppVer, "1.1");
+    EXPECT_TRUE(o.AllowPrivateFetch);
+    EXPECT_EQ(o.RequestTimeout, 5);
+    EXPECT_EQ(o.MaxConnectionsPerAddress, 3);
+    EXPECT_EQ(o.MaxMegapixels, 20);
 }
 
 struct BadArgs {
@@ -66,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(Table, HostOptionsRefused,
                                            BadArgs{{"--usn", ""}}, BadArgs{{"--max-body", "0"}},
                                            BadArgs{{"--max-body", "12Q"}}, BadArgs{{"--domain", "a/b"}},
                                            BadArgs{{"--fetch-timeout", "0"}}, BadArgs{{"--short-answer=1"}},
-                                           BadArgs{{"--bogus"}}, BadArgs{{"extra"}}));
+                                           BadArgs{{"--bogus"}}, BadArgs{{"extra"}},
+                                           BadArgs{{"--allow-private-fetch=yes"}}, BadArgs{{"--request-timeout", "0"}},
+                                           BadArgs{{"--max-connections-per-address", "0"}},
+                                           BadArgs{{"--max-megapixels", "-5"}}));
 
 TEST(HostOptions, HelpGivesUsage) {
     THostOptions o;
