@@ -38,6 +38,14 @@ fs::path PicturesDir(const std::string& home, const std::string& configHome) {
 
 }  // namespace
 
+void CreateAppFolders(const AppPaths& paths) {
+    std::error_code ec;
+    fs::create_directories(paths.AppDir, ec);
+    // One level beside the program; under the user's pictures folder, which
+    // a fresh account may not have yet, the whole path.
+    fs::create_directories(paths.ScrShotDir, ec);
+}
+
 std::string CurrentExePath() {
     std::error_code ec;
     fs::path p = fs::read_symlink("/proc/self/exe", ec);

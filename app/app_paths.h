@@ -15,5 +15,9 @@ struct AppPaths {
 // env lookup is injectable for tests; the default reads the process environment.
 AppPaths ResolveAppPaths(const std::string& exePath);
 
+// Creates the program's folder and its screenshot folder when missing;
+// failures show later, when a file is written there.
+void CreateAppFolders(const AppPaths& paths);
+
 // Absolute path of the running executable.
 std::string CurrentExePath();

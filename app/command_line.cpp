@@ -240,6 +240,24 @@ std::vector<std::string> CommandArguments(const TCommandLine& c, const std::stri
     return args;
 }
 
+namespace {
+constexpr const char* kRemoteProtocol = "vornika-command-1";
+constexpr const char* kTerminal = "terminal";
+constexpr const char* kNoTerminal = "no-terminal";
+}  // namespace
+
+std::vector<std::string> RemoteRequestParts(const TCommandLine& command, const std::string& cwd, bool errIsTerminal) {
+    std::vector<std::string> parts = {kRemoteProtocol, errIsTerminal ? kTerminal : kNoTerminal};
+    for (std::string& arg : CommandArguments(command, cwd)) parts.push_back(std::move(arg));
+    return parts;
+}
+
+std::optional<TRemoteRequest> ParseRemoteRequest(const std::vector<std::string>& parts) {
+    if (parts.size() < 2 || parts[0] != kRemoteProtocol || (parts[1] != kTerminal && parts[1] != kNoTerminal))
+        return std::nullopt;
+    return TRemoteRequest{ParseCommandLine({parts.begin() + 2, parts.end()}), parts[1] == kTerminal};
+}
+
 const char* LinkKindName(int kind) {
     for (const TLinkKindName& k : kLinkKinds)
         if (k.Kind == kind) return k.Name;

@@ -6,6 +6,7 @@
 //   vornika capture screen|window|region [options]    one screenshot
 //   vornika upload FILE|ADDRESS... [options]          pictures to the service
 //   vornika --help | --version
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,16 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args);
 // relative paths (--output, upload files) made absolute against cwd: how a
 // command travels to the running copy, whose working folder is not ours.
 std::vector<std::string> CommandArguments(const TCommandLine& command, const std::string& cwd);
+
+// A command as a request to the running copy: a protocol mark, whether the
+// asker's stderr is a terminal (for progress bars), then its arguments.
+std::vector<std::string> RemoteRequestParts(const TCommandLine& command, const std::string& cwd, bool errIsTerminal);
+struct TRemoteRequest {
+    TCommandLine Command;
+    bool ErrIsTerminal = false;
+};
+// Nothing when the parts are not such a request (another version of the program).
+std::optional<TRemoteRequest> ParseRemoteRequest(const std::vector<std::string>& parts);
 
 // --help: every command and option with an example.
 std::string HelpText();

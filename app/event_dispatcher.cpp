@@ -25,11 +25,16 @@ void TFMain::MainEventProc(TObject* Sender, uint32_t Msg, int32_t wParam, int32_
         return;
     }
     if (IsOverlay(Sender)) {
-        if (Msg == WM_DESTROY) OverlayFinished(wParam, lParam);
+        if (Msg == WM_DESTROY) {
+            FCaptureCancelled = static_cast<TMainWindow*>(Sender)->CancelledByUser();
+            OverlayFinished(wParam, lParam);
+            FCaptureCancelled = false;
+        }
         return;
     }
     if (IsUploadSender(Sender)) {
         UploadEvent(Msg, wParam, lParam);
+        if (OnUploadEventHandled) OnUploadEventHandled(Msg, wParam, lParam);
         return;
     }
 }

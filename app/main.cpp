@@ -1,10 +1,13 @@
 // Program entry: the command line first (help, version and bad usage need no
-// display), then one copy per user with the controller and the event loop.
+// display), then a command, or one copy per user with the controller and the
+// event loop.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/command_requests.h"
+#include "app/command_run.h"
 #include "app/main_form.h"
 #include "platform/application.h"
 #include "platform/backend.h"
@@ -13,31 +16,39 @@
 
 namespace {
 
-int RunTray(int argc, char** argv, const std::vector<std::string>& args) {
+int RunTray(int argc, char** argv, const app::TCommandLine& command, const std::vector<std::string>& args) {
     // Checked before the application object, which would abort without a
     // display, and before the lock, which belongs to a copy that can run.
     if (const std::string problem = platform::Backend().DisplayProblem(); !problem.empty()) {
         std::fprintf(stderr, "vornika: %s\n", problem.c_str());
         return app::kExitCancelled;
     }
-    auto instance = platform::CreateSingleInstance("VRmqvRWxToK8URPlOxBh");
-    // A second copy asks the first to show its last window and ends quietly.
-    if (!instance->Acquire()) return app::kExitDone;
+    auto instance = platform::CreateSingleInstance(app::kSingleInstanceName);
+    if (!instance->Acquire()) {
+        // A later copy asks the first to show its last window and ends quietly.
+        const platform::InstanceAnswer answer = instance->Ask(app::RemoteRequestParts(command, "/", false), {});
+        if (answer.reached) return app::kExitDone;
+        std::fputs("vornika: another program holds Vornika's single-instance name for this display\n", stderr);
+        return app::kExitCancelled;
+    }
     platform::Application application(argc, argv);
 
     int exitCode = 0;
     {
         TFMain form(platform::Backend().Desktop());
+        app::TCommandRequests requests(form, platform::Backend().Desktop());
         form.OnQuit = [&] { application.Quit(0); };
         application.OnTerminateRequest = [&] { form.N3Click(); };
-        instance->OnRestoreRequest = [&] { form.RestoreLastWindow(); };
+        instance->OnRequest = [&](std::unique_ptr<platform::IInstanceRequest> request) {
+            requests.Handle(std::move(request));
+        };
         instance->StartListening();
         form.FormCreate(args);
         exitCode = application.Run();
+        instance->OnRequest = nullptr;
         platform::CloseUiHandOff();
         form.FormClose();
         form.FormDestroy();
-        instance->OnRestoreRequest = nullptr;
     }
     return exitCode;
 }
@@ -59,10 +70,9 @@ int main(int argc, char** argv) {
             return app::kExitUsage;
         case app::TCommand::Capture:
         case app::TCommand::Upload:
-            std::fputs("vornika: this command is not available yet\n", stderr);
-            return app::kExitUsage;
+            return app::RunCommand(argc, argv, command);
         case app::TCommand::Tray:
             break;
     }
-    return RunTray(argc, argv, args);
+    return RunTray(argc, argv, command, args);
 }

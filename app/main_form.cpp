@@ -4,7 +4,6 @@
 #include "app/main_form.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "app/app_paths.h"
 #include "app/app_state.h"
@@ -53,6 +52,9 @@ void TFMain::FormCreate(const std::vector<std::string>& args) {
 
     Uploads = std::make_unique<TUploadManager>(State.Identity, platform::RunOnUiThreadAndWait,
                                                platform::CloseUiHandOff);
+    Uploads->SetFailureReport([this](int32_t index, const std::string& reason) {
+        if (OnUploadFailed) OnUploadFailed(index, reason);
+    });
     TimerScrShot = platform::CreateOneShotTimer();
     TimerScrShot->OnTimer = [this] { TimerScrShotTimer(); };
 
@@ -66,12 +68,7 @@ void TFMain::FormCreate(const std::vector<std::string>& args) {
     FExePath = paths.ExePath;
     State.AppDir = paths.AppDir;
     State.ResDir = paths.ResDir;
-    std::error_code ec;
-    std::filesystem::create_directories(paths.AppDir, ec);
-    // One level beside the program; under the user's pictures folder, which
-    // a fresh account may not have yet, the whole path. The result does not
-    // matter here.
-    std::filesystem::create_directories(paths.ScrShotDir, ec);
+    CreateAppFolders(paths);
     State.Capture.ScrShotDir = paths.ScrShotDir;
 
     Settings = std::make_unique<TSettings>(paths.IniPath);

@@ -80,6 +80,19 @@ public:
 
     // Asks the running copy to show its last window again (second-instance request).
     void RestoreLastWindow();
+    // The automatic upload of a new screenshot: a click on the one-picture
+    // window's upload button when a window was on screen before the request,
+    // else a direct start that changes no window.
+    void UploadNewScreenshot();
+
+    // Observers for commands handed over by later copies of the program.
+    // The end of every screenshot request: whether a picture was written and,
+    // if not, whether the user cancelled it (else it failed).
+    std::function<void(bool Captured, bool Cancelled)> OnScreenshotDone;
+    // Every upload worker event, after the controller has handled it.
+    std::function<void(uint32_t Msg, int32_t wParam, int32_t lParam)> OnUploadEventHandled;
+    // Why an upload brought no addresses (before its WM_UPLOADDONE).
+    std::function<void(int32_t UploadIndex, const std::string& Reason)> OnUploadFailed;
 
     // Fields, in declaration order.
     app::TAppState State;
@@ -169,4 +182,6 @@ private:
     bool FShowingWriteError = false;
     // Guards against events reaching a controller that is being torn down.
     bool FDestroying = false;
+    // The finishing overlay ended by the user's Escape.
+    bool FCaptureCancelled = false;
 };

@@ -1,6 +1,7 @@
 // Screenshot flow: from a request to the overlay, and the overlay's end.
 #include "app/setting_keys.h"
 #include "app/main_form.h"
+#include "app/upload_settings.h"
 #include "capture/capture_state.h"
 #include "capture/selection_overlay.h"
 #include "platform/one_shot_timer.h"
@@ -35,12 +36,7 @@ void TFMain::StartScreenshot(TScrShotOptions Options, bool FromTimer) {
         return;
     }
 
-    if (Settings) {
-        State.Capture.UseZoom = Settings->ReadSettingsItemBool(keys::Screenshot::UseZoom);
-        State.Capture.ZoomCountX = Settings->ReadSettingsItemInt(keys::Screenshot::ZoomCountX);
-        State.Capture.ZoomCountY = Settings->ReadSettingsItemInt(keys::Screenshot::ZoomCountY);
-        State.Capture.ZoomScale = Settings->ReadSettingsItemInt(keys::Screenshot::ZoomScale);
-    }
+    if (Settings) app::ReadCaptureSettings(*Settings, State.Capture);
     // The overlay reports its end later, from the event loop, so the marker
     // is set before the report clears it. Null means no report will come:
     // finish at once as for a cancelled capture.
@@ -71,16 +67,20 @@ void TFMain::OverlayFinished(int32_t w, int32_t h) {
     Overlay = nullptr;
 
     // Automatic upload, only ever of a new screenshot.
-    if (captured && Settings && Settings->ReadSettingsItemBool(keys::Auto::AutoUploadScreenShot)) {
-        if (IsWndShow) {
-            // Exactly what a click on the one-picture window's upload button does.
-            if (TPopupWndItem* button = pwOnePic ? pwOnePic->ItemByName("Btn2") : nullptr)
-                MainEventProc(button, WM_LBUTTONUP, -1, -1);
-        } else if (!isUpload) {
-            // Without a visible window it starts directly, changing no window.
-            StartOnePicUpload();
-        }
-    }
+    if (captured && Settings && Settings->ReadSettingsItemBool(keys::Auto::AutoUploadScreenShot))
+        UploadNewScreenshot();
 
     isScreenshot = false;
+    if (OnScreenshotDone) OnScreenshotDone(captured, !captured && FCaptureCancelled);
+}
+
+void TFMain::UploadNewScreenshot() {
+    if (IsWndShow) {
+        // Exactly what a click on the one-picture window's upload button does.
+        if (TPopupWndItem* button = pwOnePic ? pwOnePic->ItemByName("Btn2") : nullptr)
+            MainEventProc(button, WM_LBUTTONUP, -1, -1);
+    } else if (!isUpload) {
+        // Without a visible window it starts directly, changing no window.
+        StartOnePicUpload();
+    }
 }

@@ -4,6 +4,7 @@
 #include "app/app_state.h"
 #include "app/main_form.h"
 #include "app/pic_list_rows.h"
+#include "app/upload_settings.h"
 #include "common/text.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
@@ -33,10 +34,7 @@ void TFMain::ReplaceListRow(int32_t Row, const std::string& Text) {
     list->SetCaption(JoinLinesCrLf(rows));
 }
 
-void TFMain::WriteServiceIdentity() {
-    if (!State.Identity.Puid.empty()) Settings->WriteSettingsItem(keys::Upload::puid, State.Identity.Puid);
-    if (!State.Identity.ServAppVer.empty()) Settings->WriteSettingsItem(keys::Upload::ServAppVer, State.Identity.ServAppVer);
-}
+void TFMain::WriteServiceIdentity() { app::WriteServiceIdentity(*Settings, State.Identity); }
 
 void TFMain::OnePicUploadFinished() {
     isUpload = false;

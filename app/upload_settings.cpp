@@ -44,4 +44,16 @@ void ReadUploadParams(TSettings& Settings, const std::string& ServiceDomain, TUp
     Params.ServiceDomain = ServiceDomain;
 }
 
+void WriteServiceIdentity(TSettings& Settings, const upload::TServiceIdentity& Identity) {
+    if (!Identity.Puid.empty()) Settings.WriteSettingsItem(keys::Upload::puid, Identity.Puid);
+    if (!Identity.ServAppVer.empty()) Settings.WriteSettingsItem(keys::Upload::ServAppVer, Identity.ServAppVer);
+}
+
+void ReadCaptureSettings(TSettings& Settings, capture::TCaptureState& Capture) {
+    Capture.UseZoom = Settings.ReadSettingsItemBool(keys::Screenshot::UseZoom);
+    Capture.ZoomCountX = Settings.ReadSettingsItemInt(keys::Screenshot::ZoomCountX);
+    Capture.ZoomCountY = Settings.ReadSettingsItemInt(keys::Screenshot::ZoomCountY);
+    Capture.ZoomScale = Settings.ReadSettingsItemInt(keys::Screenshot::ZoomScale);
+}
+
 }  // namespace app

@@ -114,6 +114,7 @@ void TMainWindow::KeyDown(platform::OverlayKey key) {
     if (FClosed || !FWindow) return;
     switch (key) {
         case platform::OverlayKey::Escape:
+            FCancelledByUser = true;
             Close();
             return;
         case platform::OverlayKey::Left:
@@ -132,7 +133,9 @@ void TMainWindow::KeyDown(platform::OverlayKey key) {
 }
 
 void TMainWindow::Cancel() {
-    if (!FClosed) Close();
+    if (FClosed) return;
+    FCancelledByUser = true;
+    Close();
 }
 
 void TMainWindow::Redraw() {

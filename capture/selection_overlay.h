@@ -47,6 +47,8 @@ public:
     // The frame on the window; null outside the region selection.
     const Image* Frame() const { return FFrame ? &FFrame->Buffer() : nullptr; }
     bool Finished() const { return FClosed; }
+    // Ended by the user (Escape, Cancel) rather than by a failure or a result.
+    bool CancelledByUser() const { return FCancelledByUser; }
 
 private:
     TMainWindow(TEventProc vOnEvent, TScrShotOptions ScrShotOptions, capture::TCaptureState& State,
@@ -67,6 +69,7 @@ private:
     // Declared last so that it goes first: the window shows FFrame's buffer.
     std::unique_ptr<platform::IOverlayWindow> FWindow;
     bool FClosed = false;
+    bool FCancelledByUser = false;
     // The object owns itself until its report has been delivered.
     std::shared_ptr<TMainWindow> FSelf;
 };

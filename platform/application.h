@@ -8,8 +8,10 @@ namespace platform {
 class Application {
 public:
     // Creates the toolkit's application (Qt on xcb). Tray programs keep
-    // running when their last window closes.
-    Application(int& argc, char** argv);
+    // running when their last window closes. Without a display: only the
+    // event loop, for work that shows nothing (a command that uploads files).
+    enum class Kind { Desktop, NoDisplay };
+    Application(int& argc, char** argv, Kind kind = Kind::Desktop);
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;

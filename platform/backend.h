@@ -2,6 +2,7 @@
 // The desktop layer the program runs on: one backend per kind of desktop
 // session (X11 today; Wayland and Windows each in a folder of their own),
 // picked once at start-up and then asked for every desktop service.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,6 +51,12 @@ public:
 
     // The browser, clipboard, message boxes and file dialogs of this desktop.
     virtual IDesktop& Desktop() = 0;
+
+    // For a process about to end that put text on the clipboard: returns once
+    // the text no longer needs this process (a clipboard manager has it or
+    // will take it as the process ends, another owner replaced it, or the
+    // limit has passed). Runs the event loop meanwhile.
+    virtual void KeepClipboard(std::chrono::seconds limit) = 0;
 };
 
 // The backends this build holds, in the order they are preferred.

@@ -55,6 +55,7 @@ void TUploader::Execute() {
         Run();
     } catch (...) {
         // Whatever went wrong, the application still gets its WM_UPLOADDONE.
+        Failed("the upload stopped on an internal error");
     }
     if (!IdHttp) {
         try {
@@ -62,6 +63,8 @@ void TUploader::Execute() {
         } catch (...) {
         }
     }
+    if (!FStored && FContext.Fail)
+        Deliver([&] { FContext.Fail(UploadIndex, FFailure.empty() ? "the upload did not finish" : FFailure); });
     Event(WM_UPLOADDONE, UploadIndex, -1);
     IdHttp.reset();
 }
@@ -88,10 +91,11 @@ void TUploader::Run() {
 
     // First request: where to post, and who we are.
     const platform::THttpResult params = http.Get("http://" + P.ServiceDomain + "/uploadparams/");
-    const upload::TParamsAnswer first = upload::ParseParamsAnswer(params.Ok ? params.Body : std::string());
+    if (!params.Ok) return Failed("the service " + P.ServiceDomain + " did not answer: " + params.Error);
+    const upload::TParamsAnswer first = upload::ParseParamsAnswer(params.Body);
     upload::TServiceIdentity* identity = FContext.Identity;
     if (!first.Puid.empty() && identity && !Deliver([&] { identity->Puid = first.Puid; })) return;
-    if (!first.Usn) return;
+    if (!first.Usn) return Failed("the service " + P.ServiceDomain + " named no usable upload server");
     if (first.AppVer && identity && !Deliver([&] { identity->ServAppVer = *first.AppVer; })) return;
     // The post belongs to the user the service has just named: a new user's
     // first picture is stored as theirs.
@@ -108,7 +112,7 @@ void TUploader::Run() {
             continue;
         }
         if (UploadIndex == SinglePicIndex) {
-            if (!FOnePic) return;  // nothing was prepared: no upload
+            if (!FOnePic) return Failed("no picture was prepared");
             const bool png = FOnePic->OnePicIsPng;
             body.AddFile(line.Name, png ? "1.png" : "1.jpeg", png ? "image/png" : "image/jpeg",
                          std::span<const uint8_t>(FOnePic->OnePicStream));
@@ -121,16 +125,18 @@ void TUploader::Run() {
         const bool limited = P.MaxSize_H > 0 || P.MaxSize_V > 0;
         if (kind != upload::TPicKind::pkJpeg || !limited) {
             // Sent from disk as it goes out: a large file never sits in memory.
-            if (!body.AddFileFromDisk(line.Name, "1." + ext, "image/" + ext, path)) return;
+            if (!body.AddFileFromDisk(line.Name, "1." + ext, "image/" + ext, path))
+                return Failed("cannot read " + path);
             continue;
         }
         // A JPEG that may have to be reduced is decoded anyway: read it whole.
-        if (!ReadWholeFile(path, fileBytes)) return;
+        if (!ReadWholeFile(path, fileBytes)) return Failed("cannot read " + path);
         bool delivered = true;
         const auto result = upload::ShrinkJpeg(fileBytes, P.MaxSize_H, P.MaxSize_V, [&] {
             delivered = Event(WM_UPLOADRESIZING, UploadIndex, -1);
         });
-        if (!delivered || result == upload::TShrinkResult::Failed) return;
+        if (result == upload::TShrinkResult::Failed) return Failed(path + " is not a readable JPEG picture");
+        if (!delivered) return;
         body.AddFile(line.Name, "1." + ext, "image/" + ext, std::span<const uint8_t>(fileBytes));
     }
     body.Close();
@@ -149,17 +155,22 @@ void TUploader::Run() {
     progress.ReceiveDone = [&] { Event(WM_UPLOADPROGRESS, -1, -1); };
     const platform::THttpResult answer =
         http.Post("http://" + *first.Usn + "." + P.ServiceDomain + "/uploadpic/", body.ContentType(), source, progress);
-    if (FCutOff || !answer.Ok) return;
+    if (FCutOff) return;
+    if (!answer.Ok)
+        return Failed("the upload server " + *first.Usn + "." + P.ServiceDomain + " did not take the picture: " +
+                      answer.Error);
 
     // Only an answer of web addresses is an uploaded picture; anything else
     // stores nothing, and the upload shows as failed.
     const std::optional<TUploadAddresses> addresses = upload::ParsePicAnswer(answer.Body);
-    if (addresses && FStore) Deliver([&] { FStore(UploadIndex, *addresses); });
+    if (!addresses) return Failed("the upload server's answer holds no links");
+    FStored = true;
+    if (FStore) Deliver([&] { FStore(UploadIndex, *addresses); });
 }
 
 TUploadManager::TUploadManager(upload::TServiceIdentity& Identity, TUiHandOff HandOff,
                                std::function<void()> CloseHandOff)
-    : FContext{&Identity, std::move(HandOff), {}, &FAbort}, FCloseHandOff(std::move(CloseHandOff)) {}
+    : FContext{&Identity, std::move(HandOff), {}, &FAbort, {}}, FCloseHandOff(std::move(CloseHandOff)) {}
 
 TUploadManager::~TUploadManager() { Shutdown(); }
 

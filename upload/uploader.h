@@ -29,6 +29,10 @@
 // only when the answer was a list of addresses (upload::ParsePicAnswer).
 using TUploadStoreProc = std::function<void(int32_t UploadIndex, const TUploadAddresses& Addresses)>;
 
+// Why an upload brought no addresses, in a few words for the user. Called on
+// the UI thread, before WM_UPLOADDONE, only for such an upload.
+using TUploadFailProc = std::function<void(int32_t UploadIndex, const std::string& Reason)>;
+
 // Runs fn on the UI thread and returns after it ran (true), or returns false
 // without running it once the hand-off is closed. Production code passes
 // platform::RunOnUiThreadAndWait.
@@ -54,6 +58,7 @@ struct TWorkerContext {
     TUiHandOff HandOff;
     platform::THttpTimeouts Timeouts;
     const std::atomic<bool>* Abort = nullptr;
+    TUploadFailProc Fail;  // told why an upload failed; may be empty
 };
 
 class TUploader {
@@ -74,12 +79,16 @@ private:
     bool Deliver(const std::function<void()>& fn);
     bool Event(uint32_t Msg, int32_t wParam, int32_t lParam);
     void Run();
+    // Notes why the upload ends without addresses.
+    void Failed(std::string Reason) { FFailure = std::move(Reason); }
 
     upload::TOnePicturePtr FOnePic;
     std::string FCookiePuid;  // Puid when the worker started (when usable): the first Cookie line's value
     TUploadStoreProc FStore;
     TWorkerContext FContext;
     bool FCutOff = false;  // the UI is gone: nothing more is delivered
+    std::string FFailure;
+    bool FStored = false;
 };
 
 class TUploadManager {
@@ -99,6 +108,9 @@ public:
     // the UI thread: the first request's Cookie line; the post carries the
     // identifier the first answer hands out, if any. Call on the UI thread.
     void StartUploader(TEventProc EventProc, TUploadJob Job, TUploadStoreProc Store);
+
+    // Told why an upload failed, for the workers started from now on.
+    void SetFailureReport(TUploadFailProc Fail) { FContext.Fail = std::move(Fail); }
 
     // Connect and stall limits of the workers started from now on.
     void SetTimeouts(const platform::THttpTimeouts& Timeouts) { FContext.Timeouts = Timeouts; }

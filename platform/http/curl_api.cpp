@@ -25,7 +25,8 @@ const Api* LoadOnce() {
                     Resolve(lib, "curl_easy_perform", api.easy_perform) &&
                     Resolve(lib, "curl_easy_getinfo", api.easy_getinfo) &&
                     Resolve(lib, "curl_slist_append", api.slist_append) &&
-                    Resolve(lib, "curl_slist_free_all", api.slist_free_all);
+                    Resolve(lib, "curl_slist_free_all", api.slist_free_all) &&
+                    Resolve(lib, "curl_easy_strerror", api.easy_strerror);
     if (!ok || api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
     return &api;
 }

@@ -15,6 +15,7 @@ struct Api {
     decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
     decltype(&::curl_slist_append) slist_append = nullptr;
     decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
 };
 
 // The loaded library with curl_global_init done, or nullptr when libcurl

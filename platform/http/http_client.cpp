@@ -161,11 +161,27 @@ struct THttpClient::Impl {
         const CURLcode rc = Curl().easy_perform(curl);
         Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.Status);
         r.Ok = rc == CURLE_OK && !tooLarge && !answerLate && r.Status >= 200 && r.Status < 300;
+        if (tooLarge)
+            r.Error = "the answer is too large";
+        else if (answerLate)
+            r.Error = "the answer took too long";
+        else if (rc != CURLE_OK)
+            r.Error = Curl().easy_strerror(rc);
+        else if (!r.Ok)
+            r.Error = "HTTP status " + std::to_string(r.Status);
         if (r.Ok) r.Body = std::move(body);
         body.clear();
         return r;
     }
 };
+
+namespace {
+THttpResult NoCurl() {
+    THttpResult r;
+    r.Error = "libcurl cannot be loaded";
+    return r;
+}
+}  // namespace
 
 THttpClient::THttpClient() : d(std::make_unique<Impl>()) {
     if (const curl::Api* api = curl::Load()) d->curl = api->easy_init();
@@ -183,7 +199,7 @@ void THttpClient::SetAbortFlag(const std::atomic<bool>* Abort) { d->abort = Abor
 void THttpClient::SetMaxAnswerBytes(std::size_t Bytes) { d->maxAnswer = Bytes; }
 
 THttpResult THttpClient::Get(const std::string& Url) {
-    if (!d->curl) return {};
+    if (!d->curl) return NoCurl();
     HeaderList list;
     d->Prepare(Url, list);
     Curl().easy_setopt(d->curl, CURLOPT_HTTPGET, 1L);
@@ -193,7 +209,7 @@ THttpResult THttpClient::Get(const std::string& Url) {
 
 THttpResult THttpClient::Post(const std::string& Url, const std::string& ContentType, const THttpBodySource& Body,
                               const THttpPostProgress& Progress) {
-    if (!d->curl) return {};
+    if (!d->curl) return NoCurl();
     HeaderList list;
     d->Prepare(Url, list);
     list.Add("Content-Type: " + ContentType);

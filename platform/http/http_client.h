@@ -38,6 +38,7 @@ struct THttpResult {
     bool Ok = false;         // a complete answer with a 2xx status
     long Status = 0;         // HTTP status, 0 when none arrived
     std::string Body;        // the answer's body (empty unless Ok)
+    std::string Error;       // why it is not Ok, in a few words for the user
 };
 
 // A request body produced while it is sent: Read fills up to size bytes at

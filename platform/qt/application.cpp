@@ -1,6 +1,7 @@
 #include "platform/application.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -24,11 +25,11 @@ void OnSignal(int) {
 }  // namespace
 
 struct Application::Impl {
-    std::unique_ptr<QApplication> app;
+    std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<QSocketNotifier> signalNotifier;
 };
 
-Application::Application(int& argc, char** argv) : d(std::make_unique<Impl>()) {
+Application::Application(int& argc, char** argv, Kind kind) : d(std::make_unique<Impl>()) {
     // The program draws with QPainter on images only: without Qt's GL
     // integration an idle tray process stays small.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
@@ -41,8 +42,12 @@ Application::Application(int& argc, char** argv) : d(std::make_unique<Impl>()) {
     // Captures, the overlay and the skinned windows work in device pixels:
     // one screen pixel is one picture pixel whatever the screen's density.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    d->app = std::make_unique<QApplication>(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
+    if (kind == Kind::NoDisplay) {
+        d->app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        d->app = std::make_unique<QApplication>(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
 
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) == 0) {
         d->signalNotifier = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
@@ -73,8 +78,8 @@ Application::~Application() {
     }
 }
 
-int Application::Run() { return QApplication::exec(); }
+int Application::Run() { return QCoreApplication::exec(); }
 
-void Application::Quit(int code) { QApplication::exit(code); }
+void Application::Quit(int code) { QCoreApplication::exit(code); }
 
 }  // namespace platform

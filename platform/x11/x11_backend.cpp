@@ -33,6 +33,8 @@ public:
     std::unique_ptr<ITrayIcon> CreateTrayIcon() override { return qt::CreateTrayIcon(); }
     std::unique_ptr<IOneShotTimer> CreateOneShotTimer() override { return qt::CreateOneShotTimer(); }
 
+    void KeepClipboard(std::chrono::seconds limit) override { x11::KeepClipboard(limit); }
+
     IDesktop& Desktop() override {
         if (!FDesktop) FDesktop = qt::CreateDesktop();
         return *FDesktop;

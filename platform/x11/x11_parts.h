@@ -1,5 +1,6 @@
 #pragma once
 // The X11 backend's pieces, each in its own file.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +20,9 @@ namespace platform::x11 {
 
 // Empty when the X server of DISPLAY accepts a connection; else why not.
 std::string DisplayProblem();
+// Waits while this process owns the CLIPBOARD selection and no clipboard
+// manager runs, at most limit.
+void KeepClipboard(std::chrono::seconds limit);
 
 // The primary output's area in root-window coordinates (RandR); the whole
 // root window when the server names no primary output. Empty without X.
