@@ -31,6 +31,8 @@ AppUnderTest::AppUnderTest(std::map<std::string, std::string> sessionEnv) : FSes
     fs::create_directories(FDir);
     fs::create_directories(FHome + "/.config");
     fs::create_directories(FHome + "/bin");
+    // It is also the runtime folder, which is private to its user.
+    fs::permissions(FHome, fs::perms::owner_all);
     fs::copy_file(BuiltProgram(), exePath(), fs::copy_options::overwrite_existing);
     // The stand-in browser: appends each address it gets to a file.
     const std::string opener = FHome + "/bin/xdg-open";
