@@ -101,6 +101,9 @@ public:
     }
     std::unique_ptr<IOneShotTimer> CreateOneShotTimer() override { return qt::CreateOneShotTimer(); }
 
+    // The clipboard is XWayland's, bridged to the compositor's by it.
+    void KeepClipboard(std::chrono::seconds limit) override { x11::KeepClipboard(limit); }
+
     IDesktop& Desktop() override {
         if (!FDesktop) FDesktop = CreateWaylandDesktop(qt::CreateDesktop());
         return *FDesktop;
