@@ -18,11 +18,13 @@
 #include "capture/overlay_frame.h"
 #include "platform/codecs/png_codec.h"
 #include "tests/support/app_under_test.h"
+#include "tests/support/test_pictures.h"
 #include "tests/support/x_session.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testsupport::AppUnderTest;
+using testsupport::FirstDifference;
 using testsupport::Rect;
 using testsupport::WaitUntil;
 using testsupport::XSession;
@@ -32,21 +34,6 @@ namespace {
 constexpr int kW = 800, kH = 600;
 // Small loupe values keep the expected frames quick to build.
 constexpr int kScale = 5, kCountX = 15, kCountY = 11;
-
-// A desktop picture with flat areas, gradients and pixel-level detail, so
-// that an off-by-one anywhere shows.
-std::vector<uint32_t> DesktopPicture() {
-    std::vector<uint32_t> p(static_cast<std::size_t>(kW) * kH);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            uint32_t v;
-            if (y < 40) v = 0x2050A0;
-            else if ((x / 16 + y / 16) % 2) v = static_cast<uint32_t>((x * 5) & 0xFF) << 16 | static_cast<uint32_t>((y * 3) & 0xFF) << 8 | 0x40;
-            else v = static_cast<uint32_t>((x * 131 + y * 71) * 2654435761u) & 0xFFFFFF;
-            p[static_cast<std::size_t>(y) * kW + x] = v;
-        }
-    return p;
-}
 
 Image AsImage(const std::vector<uint32_t>& px, int w, int h) {
     Image img(w, h);
@@ -59,17 +46,6 @@ ino_t Inode(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-std::string FirstDifference(const Image& a, const Image& b) {
-    if (a.width != b.width || a.height != b.height)
-        return "size " + std::to_string(a.width) + "x" + std::to_string(a.height) + " vs " + std::to_string(b.width) +
-               "x" + std::to_string(b.height);
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            if ((a.at(x, y) & 0xFFFFFF) != (b.at(x, y) & 0xFFFFFF))
-                return "pixel " + std::to_string(x) + "," + std::to_string(y);
-    return "";
-}
-
 class CaptureE2E : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -78,7 +54,7 @@ protected:
         o.height = kH;
         x_ = std::make_unique<XSession>(o);
         if (x_->ok()) {
-            picture_ = DesktopPicture();
+            picture_ = testsupport::DesktopPicture(kW, kH).pixels;
             x_->SetRootPicture(picture_);
         }
     }

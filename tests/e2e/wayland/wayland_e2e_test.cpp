@@ -20,11 +20,13 @@
 #include "platform/codecs/png_codec.h"
 #include "tests/support/app_under_test.h"
 #include "tests/support/session_user.h"
+#include "tests/support/test_pictures.h"
 #include "tests/support/wayland_session.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testsupport::AppUnderTest;
+using testsupport::FirstDifference;
 using testsupport::WaitUntil;
 using testsupport::WaylandSession;
 
@@ -32,37 +34,11 @@ namespace {
 
 constexpr int kW = 800, kH = 600;
 
-// A desktop picture with flat areas, gradients and pixel-level detail, so
-// that an off-by-one anywhere shows.
-Image DesktopPicture() {
-    Image p(kW, kH);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            uint32_t v;
-            if (y < 40) v = 0x2050A0;
-            else if ((x / 16 + y / 16) % 2) v = static_cast<uint32_t>((x * 5) & 0xFF) << 16 | static_cast<uint32_t>((y * 3) & 0xFF) << 8 | 0x40;
-            else v = static_cast<uint32_t>((x * 131 + y * 71) * 2654435761u) & 0xFFFFFF;
-            p.at(x, y) = v;
-        }
-    return p;
-}
-
 Image Crop(const Image& src, int x, int y, int w, int h) {
     Image out(w, h, 0);
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) out.at(i, j) = src.at(x + i, y + j);
     return out;
-}
-
-std::string FirstDifference(const Image& a, const Image& b) {
-    if (a.width != b.width || a.height != b.height)
-        return "size " + std::to_string(a.width) + "x" + std::to_string(a.height) + " vs " + std::to_string(b.width) +
-               "x" + std::to_string(b.height);
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            if ((a.at(x, y) & 0xFFFFFF) != (b.at(x, y) & 0xFFFFFF))
-                return "pixel " + std::to_string(x) + "," + std::to_string(y);
-    return "";
 }
 
 ino_t Inode(const std::string& path) {
@@ -103,7 +79,7 @@ protected:
 
     void StartSession(WaylandSession::Options o) {
         pictureDir = testsupport::MakeTempDir("vornika-wl-picture");
-        picture = DesktopPicture();
+        picture = testsupport::DesktopPicture(kW, kH);
         o.width = kW;
         o.height = kH;
         o.background = pictureDir + "/desktop.png";
