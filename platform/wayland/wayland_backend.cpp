@@ -105,8 +105,12 @@ public:
     void KeepClipboard(std::chrono::seconds limit) override { x11::KeepClipboard(limit); }
 
     IDesktop& Desktop() override {
-        if (!FDesktop) FDesktop = CreateWaylandDesktop(qt::CreateDesktop());
+        if (!FDesktop) FDesktop = std::make_unique<WaylandDesktop>(qt::CreateDesktop());
         return *FDesktop;
+    }
+
+    void KeepClipboard(std::chrono::seconds limit) override {
+        if (FDesktop && FDesktop->ClipboardHeldHere()) x11::KeepClipboard(limit);
     }
 
 private:
@@ -116,7 +120,7 @@ private:
     }
 
     GrabPath FGrabPath = RequestedGrabPath();
-    std::unique_ptr<IDesktop> FDesktop;
+    std::unique_ptr<WaylandDesktop> FDesktop;
     std::unique_ptr<WaylandNotices> FNotices;
 };
 

@@ -10,7 +10,28 @@
 
 namespace platform::wayland {
 
-// Falls back to qt's clipboard where wl-copy / wl-paste are missing.
-std::unique_ptr<IDesktop> CreateWaylandDesktop(std::unique_ptr<IDesktop> qt);
+class WaylandDesktop final : public IDesktop {
+public:
+    // Falls back to qt's clipboard where wl-copy / wl-paste are missing.
+    explicit WaylandDesktop(std::unique_ptr<IDesktop> qt);
+
+    void OpenUrl(const std::string& url) override;
+    void SetClipboardText(const std::string& text) override;
+    std::string ClipboardText() override;
+    void ShowMessage(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
+    std::vector<std::string> ChooseOpenFiles(const std::vector<FileFilter>& filters) override;
+    std::optional<SaveChoice> ChooseSaveFile(const std::vector<FileFilter>& filters, int filterIndex,
+                                             const std::string& defaultSuffix,
+                                             const std::string& proposedName) override;
+
+    // True when the last text went to XWayland's clipboard, which this
+    // process then has to serve; wl-copy's text lives in its own process.
+    bool ClipboardHeldHere() const { return FHeldHere; }
+
+private:
+    std::unique_ptr<IDesktop> FQt;
+    bool FHeldHere = false;
+};
 
 }  // namespace platform::wayland

@@ -364,7 +364,7 @@ TEST_F(WaylandE2E, TrayItemRegistersWithTheWatcherAndItsExitEndsTheProgram) {
     EXPECT_EQ(app->StderrText().find("StatusNotifierItem watcher"), std::string::npos) << app->StderrText();
 }
 
-TEST_F(WaylandE2E, WithoutShortcutPortalOrTrayItSaysSoAndShowsTheKeyRecipeOnce) {
+TEST_F(WaylandE2E, WithoutShortcutPortalOrTrayItSaysSoOnceAndTheKeyRecipeWorks) {
     ASSERT_NO_FATAL_FAILURE(StartSession({}));
     struct Start {
         const char* name;
@@ -395,6 +395,22 @@ TEST_F(WaylandE2E, WithoutShortcutPortalOrTrayItSaysSoAndShowsTheKeyRecipeOnce) 
     const std::string marker = testsupport::ReadFile(app->dir() + "/../home/.local/state/vornika/wayland-notice");
     EXPECT_NE(marker.find("capture screen"), std::string::npos) << marker;
     EXPECT_NE(marker.find("StatusNotifierItem"), std::string::npos) << marker;
+
+    // The recipe works: Print bound in sway to the command, which hands the
+    // capture to the running copy.
+    app->Start({"/hide"});
+    ASSERT_TRUE(WaitUntil([&] { return Count(app->StderrText(), "no global-shortcuts portal") == 3; }, 10s));
+    const testsupport::CommandResult bound =
+        session->Run({"swaymsg", "bindsym Print exec " + app->exePath() + " capture screen"});
+    ASSERT_EQ(bound.status, 0) << bound.out;
+    const Image reference = Screen();
+    const ino_t before = Inode(app->screenshotPath());
+    ASSERT_TRUE(session->Type({"-k", "Print"}));
+    const std::optional<Image> shot = NextShot(before);
+    ASSERT_TRUE(shot) << "the bound command saved no screenshot\n" << app->StderrText();
+    EXPECT_EQ(FirstDifference(*shot, reference), "");
+    // Through the running copy: it shows the capture in its one-picture window.
+    EXPECT_TRUE(WaitForXWindow("WndOnePic").has_value());
 }
 
 }  // namespace
