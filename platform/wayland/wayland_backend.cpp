@@ -101,14 +101,13 @@ public:
     }
     std::unique_ptr<IOneShotTimer> CreateOneShotTimer() override { return qt::CreateOneShotTimer(); }
 
-    // The clipboard is XWayland's, bridged to the compositor's by it.
-    void KeepClipboard(std::chrono::seconds limit) override { x11::KeepClipboard(limit); }
-
     IDesktop& Desktop() override {
         if (!FDesktop) FDesktop = std::make_unique<WaylandDesktop>(qt::CreateDesktop());
         return *FDesktop;
     }
 
+    // wl-copy serves its text from a process of its own; only text that went
+    // to XWayland's clipboard needs this process to stay.
     void KeepClipboard(std::chrono::seconds limit) override {
         if (FDesktop && FDesktop->ClipboardHeldHere()) x11::KeepClipboard(limit);
     }
