@@ -10,6 +10,9 @@ class QtOneShotTimer final : public IOneShotTimer {
 public:
     QtOneShotTimer() {
         FTimer.setSingleShot(true);
+        // A coarse timer may fire up to 5% early or late; the screenshot
+        // pause is meant to last what it says.
+        FTimer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&FTimer, &QTimer::timeout, [this] {
             if (OnTimer) OnTimer();
         });
