@@ -9,14 +9,14 @@ namespace capture {
 TCaptureDesktop RealCaptureDesktop() {
     TCaptureDesktop d;
     d.primaryScreen = [] { return platform::PrimaryScreenRect(); };
-    d.grab = [](const platform::ScreenRect& area, Image& out) {
+    d.grab = [](const platform::ScreenRect& area) -> std::unique_ptr<platform::IScreenPicture> {
         std::unique_ptr<platform::IScreenGrabber> grabber = platform::CreateScreenGrabber();
-        return grabber && grabber->Grab(area, out);
+        return grabber ? grabber->GrabPicture(area) : nullptr;
     };
     d.activeWindowFrame = [] { return platform::ActiveWindowFrame(); };
     d.createOverlayWindow = [] { return platform::CreateOverlayWindow(); };
     d.post = [](std::function<void()> fn) { platform::PostToUiThread(std::move(fn)); };
-    d.writePng = [](const Image& image, const std::string& path) { return codecs::WritePngFile(image, path); };
+    d.writePng = [](const ImageView& image, const std::string& path) { return codecs::WritePngFile(image, path); };
     return d;
 }
 

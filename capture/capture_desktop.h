@@ -15,15 +15,15 @@ namespace capture {
 struct TCaptureDesktop {
     // The primary screen's area in root coordinates.
     std::function<platform::ScreenRect()> primaryScreen;
-    // The screen's pixels of an area (root coordinates).
-    std::function<bool(const platform::ScreenRect&, Image&)> grab;
+    // The screen's pixels of an area (root coordinates); null when refused.
+    std::function<std::unique_ptr<platform::IScreenPicture>(const platform::ScreenRect&)> grab;
     // The active window's outer frame (root coordinates), if any.
     std::function<std::optional<platform::ScreenRect>()> activeWindowFrame;
     std::function<std::unique_ptr<platform::IOverlayWindow>()> createOverlayWindow;
     // Runs a task later from the event loop.
     std::function<void(std::function<void()>)> post;
     // Writes the result file; false when it could not be written whole.
-    std::function<bool(const Image&, const std::string&)> writePng;
+    std::function<bool(const ImageView&, const std::string&)> writePng;
 };
 
 TCaptureDesktop RealCaptureDesktop();

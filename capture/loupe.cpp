@@ -73,7 +73,7 @@ int LoupeTopFor(const TLoupeGeometry& g, int screenHeight, int x, int y) {
     return screenHeight - 5 - g.height;
 }
 
-void DrawLoupe(const TLoupeGeometry& g, const Image& picture, int x, int y, Image& buffer) {
+void DrawLoupe(const TLoupeGeometry& g, ImageView picture, int x, int y, Image& buffer) {
     if (!g.visible) return;
     if (buffer.width != g.width || buffer.height != g.height) buffer = Image(g.width, g.height);
     Canvas c(buffer);
@@ -102,7 +102,7 @@ void DrawLoupe(const TLoupeGeometry& g, const Image& picture, int x, int y, Imag
                 ring = 0xFFFFFF;
                 fill = 0;
             } else {
-                fill = picture.pixels[static_cast<std::size_t>(sy) * W + sx];
+                fill = picture.at(sx, sy);
                 ring = Lighten(fill);
             }
             c.Frame(i * S + 1, j * S + 1, S - 1, S - 1, ring);

@@ -38,6 +38,6 @@ int LoupeTopFor(const TLoupeGeometry& g, int screenHeight, int x, int y);
 
 // Renders the whole loupe for the cursor at (x, y) of picture into buffer
 // (resized to the loupe's size).
-void DrawLoupe(const TLoupeGeometry& g, const Image& picture, int x, int y, Image& buffer);
+void DrawLoupe(const TLoupeGeometry& g, ImageView picture, int x, int y, Image& buffer);
 
 }  // namespace capture

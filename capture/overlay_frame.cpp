@@ -14,8 +14,7 @@ bool DotOn(int v, int origin) { return (std::abs(v - origin) / GuideDash) % 2 ==
 
 }  // namespace
 
-TOverlayFrame::TOverlayFrame(const Image& picture, const TLoupeGeometry& loupe)
-    : FPicture(picture), FLoupe(loupe), FBuffer(picture) {}
+TOverlayFrame::TOverlayFrame(ImageView picture, const TLoupeGeometry& loupe) : FPicture(picture), FLoupe(loupe) {}
 
 std::vector<TOverlayFrame::Element> TOverlayFrame::Elements(const State& s) const {
     std::vector<Element> out;
@@ -53,42 +52,44 @@ std::vector<TOverlayFrame::Element> TOverlayFrame::Elements(const State& s) cons
     return out;
 }
 
-void TOverlayFrame::Compose(const ScreenRect& r, const std::vector<Element>& elements) {
-    const int W = FBuffer.width;
-    for (int y = r.y; y < r.y + r.height; ++y)
-        std::memcpy(&FBuffer.pixels[static_cast<std::size_t>(y) * W + r.x],
-                    &FPicture.pixels[static_cast<std::size_t>(y) * W + r.x], sizeof(uint32_t) * r.width);
+platform::FramePatch TOverlayFrame::Compose(const ScreenRect& r) const {
+    platform::FramePatch patch{r, Image(r.width, r.height)};
+    Image& out = patch.pixels;
+    for (int y = 0; y < r.height; ++y)
+        std::memcpy(&out.pixels[static_cast<std::size_t>(y) * r.width], FPicture.row(r.y + y) + r.x,
+                    sizeof(uint32_t) * r.width);
     // Drawing order: guides, outline, the clear cross, then the loupe over all.
     for (Kind pass : {Kind::Guide, Kind::Outline, Kind::Cross, Kind::Loupe}) {
-        for (const Element& e : elements) {
+        for (const Element& e : FShownElements) {
             if (e.kind != pass) continue;
             const ScreenRect part = Intersect(e.rect, r);
             if (part.empty()) continue;
             for (int y = part.y; y < part.y + part.height; ++y) {
-                uint32_t* dst = &FBuffer.pixels[static_cast<std::size_t>(y) * W];
-                const uint32_t* pic = &FPicture.pixels[static_cast<std::size_t>(y) * W];
+                uint32_t* dst = &out.pixels[static_cast<std::size_t>(y - r.y) * r.width];
+                const uint32_t* pic = FPicture.row(y);
                 for (int x = part.x; x < part.x + part.width; ++x) {
                     switch (pass) {
                         case Kind::Guide:
-                            if (DotOn(e.origin2 == kVertical ? y : x, e.origin)) dst[x] = GuideColour;
+                            if (DotOn(e.origin2 == kVertical ? y : x, e.origin)) dst[x - r.x] = GuideColour;
                             break;
                         case Kind::Outline:
-                            dst[x] = OutlineColour;
+                            dst[x - r.x] = OutlineColour;
                             break;
                         case Kind::Cross:
-                            dst[x] = pic[x];
+                            dst[x - r.x] = pic[x];
                             break;
                         case Kind::Loupe:
-                            dst[x] = FLoupeBuffer.at(x - e.rect.x, y - e.rect.y);
+                            dst[x - r.x] = FLoupeBuffer.at(x - e.rect.x, y - e.rect.y);
                             break;
                     }
                 }
             }
         }
     }
+    return patch;
 }
 
-std::vector<ScreenRect> TOverlayFrame::Render(TPoint point1, TPoint point2) {
+std::vector<platform::FramePatch> TOverlayFrame::Render(TPoint point1, TPoint point2) {
     State next{point1, point2, -1};
     if (point2.X != -1 && FLoupe.visible) {
         next.loupeTop = LoupeTopFor(FLoupe, FPicture.height, point2.X, point2.Y);
@@ -108,15 +109,25 @@ std::vector<ScreenRect> TOverlayFrame::Render(TPoint point1, TPoint point2) {
 
     FShown = next;
     FShownElements = std::move(elements);
-    for (const ScreenRect& r : dirty) Compose(r, FShownElements);
-    return dirty;
+    std::vector<platform::FramePatch> patches;
+    patches.reserve(dirty.size());
+    for (const ScreenRect& r : dirty) patches.push_back(Compose(r));
+    return patches;
 }
 
-Image TOverlayFrame::FullFrame(const Image& picture, const TLoupeGeometry& loupe, TPoint point1, TPoint point2) {
+std::vector<platform::FramePatch> TOverlayFrame::Patches(const std::vector<ScreenRect>& rects) const {
+    std::vector<platform::FramePatch> patches;
+    for (const ScreenRect& r : rects)
+        for (const Element& e : FShownElements)
+            if (const ScreenRect part = Intersect(e.rect, r); !part.empty()) patches.push_back(Compose(part));
+    return patches;
+}
+
+Image TOverlayFrame::FullFrame(ImageView picture, const TLoupeGeometry& loupe, TPoint point1, TPoint point2) {
     TOverlayFrame f(picture, loupe);
     f.Render(point1, point2);
-    f.Compose({0, 0, picture.width, picture.height}, f.FShownElements);
-    return f.FBuffer;
+    platform::FramePatch all = f.Compose({0, 0, picture.width, picture.height});
+    return std::move(all.pixels);
 }
 
 }  // namespace capture

@@ -1,12 +1,14 @@
 #pragma once
 // What the region overlay shows, frame by frame: the frozen picture with the
 // guide lines, the red outline, the clear cursor cross and the loupe. The
-// buffer is kept from frame to frame and only what changed is composed again.
+// window shows the picture itself; only the rectangles that change from
+// frame to frame are composed, as patches over it.
 #include <cstdint>
 #include <vector>
 
 #include "capture/loupe.h"
 #include "common/image.h"
+#include "platform/overlay_window.h"
 #include "platform/screen_grabber.h"
 
 namespace capture {
@@ -27,18 +29,20 @@ inline constexpr int CrossArm = 9;    // the clear cross spans 9 pixels on each 
 class TOverlayFrame {
 public:
     // picture must outlive the frame.
-    TOverlayFrame(const Image& picture, const TLoupeGeometry& loupe);
+    TOverlayFrame(ImageView picture, const TLoupeGeometry& loupe);
 
-    const Image& Buffer() const { return FBuffer; }
-    Image& Buffer() { return FBuffer; }
+    // Brings the frame to this selection state (Point1 is (-1,-1) before the
+    // button went down; Point2 (-1,-1) draws nothing) and returns the pixels
+    // of the rectangles that may have changed. Elsewhere the frame is the
+    // picture or what the last patches there showed.
+    std::vector<platform::FramePatch> Render(TPoint point1, TPoint point2);
 
-    // Brings the buffer to the frame of this selection state (Point1 is
-    // (-1,-1) before the button went down; Point2 (-1,-1) draws nothing) and
-    // returns the rectangles whose pixels may have changed.
-    std::vector<ScreenRect> Render(TPoint point1, TPoint point2);
+    // The frame's pixels where it differs from the picture inside rects
+    // (for parts of a window that show the bare picture again).
+    std::vector<platform::FramePatch> Patches(const std::vector<ScreenRect>& rects) const;
 
     // The same frame built from scratch; the reference for the above.
-    static Image FullFrame(const Image& picture, const TLoupeGeometry& loupe, TPoint point1, TPoint point2);
+    static Image FullFrame(ImageView picture, const TLoupeGeometry& loupe, TPoint point1, TPoint point2);
 
     // Top of the loupe in the frame shown; -1 while no loupe is shown.
     int LoupeTop() const { return FShown.loupeTop; }
@@ -58,12 +62,11 @@ private:
     };
 
     std::vector<Element> Elements(const State& s) const;
-    // Writes the frame of FShown inside r.
-    void Compose(const ScreenRect& r, const std::vector<Element>& elements);
+    // The frame of FShown inside r.
+    platform::FramePatch Compose(const ScreenRect& r) const;
 
-    const Image& FPicture;
+    ImageView FPicture;
     TLoupeGeometry FLoupe;
-    Image FBuffer;
     Image FLoupeBuffer;
     State FShown;
     std::vector<Element> FShownElements;

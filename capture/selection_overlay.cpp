@@ -51,8 +51,8 @@ void TMainWindow::Start() {
     }
 
     // The screen is copied once, before any window of ours exists.
-    if (FScreen.empty() || !FDesktop.grab(FScreen, FPicture) || FPicture.width != DCSize.X ||
-        FPicture.height != DCSize.Y) {
+    if (!FScreen.empty()) FPicture = FDesktop.grab(FScreen);
+    if (!FPicture || FPicture->Pixels().width != DCSize.X || FPicture->Pixels().height != DCSize.Y) {
         Close();
         return;
     }
@@ -75,12 +75,15 @@ void TMainWindow::Start() {
 bool TMainWindow::StartSelection() {
     FWindow = FDesktop.createOverlayWindow ? FDesktop.createOverlayWindow() : nullptr;
     if (!FWindow) return false;
-    FFrame = std::make_unique<capture::TOverlayFrame>(FPicture, FLoupe);
+    FFrame = std::make_unique<capture::TOverlayFrame>(FPicture->Pixels(), FLoupe);
     FWindow->OnMouseMove = [this](int x, int y) { MouseMove(x, y); };
     FWindow->OnButtonDown = [this](int x, int y) { ButtonDown(x, y); };
     FWindow->OnButtonUp = [this](int x, int y) { ButtonUp(x, y); };
     FWindow->OnKey = [this](platform::OverlayKey key) { KeyDown(key); };
-    return FWindow->Open(FScreen, &FFrame->Buffer());
+    FWindow->OnExposed = [this](const std::vector<platform::ScreenRect>& rects) {
+        if (!FClosed) FWindow->Update(FFrame->Patches(rects));
+    };
+    return FWindow->Open(FScreen, *FPicture);
 }
 
 namespace {
@@ -140,7 +143,7 @@ void TMainWindow::Cancel() {
 
 void TMainWindow::Redraw() {
     if (Point2.X == -1) return;
-    const std::vector<platform::ScreenRect> changed = FFrame->Render(Point1, Point2);
+    const std::vector<platform::FramePatch> changed = FFrame->Render(Point1, Point2);
     if (!changed.empty()) FWindow->Update(changed);
 }
 
@@ -155,13 +158,22 @@ void TMainWindow::FinishSelection() {
     }
     if (w > kMaxResultSide || h > kMaxResultSide) return;
 
-    // Pixels beyond the screen (a window reaching over an edge) stay black.
-    Image result(w, h, 0);
-    const int sx0 = std::max(x, 0), sy0 = std::max(y, 0);
-    const int sx1 = std::min(x + w, DCSize.X), sy1 = std::min(y + h, DCSize.Y);
-    for (int sy = sy0; sy < sy1 && sx0 < sx1; ++sy)
-        std::memcpy(&result.pixels[static_cast<std::size_t>(sy - y) * w + (sx0 - x)],
-                    &FPicture.pixels[static_cast<std::size_t>(sy) * DCSize.X + sx0], sizeof(uint32_t) * (sx1 - sx0));
+    // A rectangle on the screen is written straight from the picture; pixels
+    // beyond the screen (a window reaching over an edge) come out black.
+    const ImageView picture = FPicture->Pixels();
+    Image padded;
+    ImageView result;
+    if (x >= 0 && y >= 0 && x + w <= DCSize.X && y + h <= DCSize.Y) {
+        result = picture.Part(x, y, w, h);
+    } else {
+        padded = Image(w, h, 0);
+        const int sx0 = std::max(x, 0), sy0 = std::max(y, 0);
+        const int sx1 = std::min(x + w, DCSize.X), sy1 = std::min(y + h, DCSize.Y);
+        for (int sy = sy0; sy < sy1 && sx0 < sx1; ++sy)
+            std::memcpy(&padded.pixels[static_cast<std::size_t>(sy - y) * w + (sx0 - x)], picture.row(sy) + sx0,
+                        sizeof(uint32_t) * (sx1 - sx0));
+        result = padded;
+    }
 
     // Only a file that was written whole counts as a result; the old file
     // stays as it was otherwise.

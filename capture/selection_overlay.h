@@ -43,9 +43,7 @@ public:
     capture::TPoint DCSize;  // screen width (X) and height (Y)
     TScrShotOptions FScrShotOptions = 0;
     const capture::TLoupeGeometry& Loupe() const { return FLoupe; }
-    const Image& Picture() const { return FPicture; }
-    // The frame on the window; null outside the region selection.
-    const Image* Frame() const { return FFrame ? &FFrame->Buffer() : nullptr; }
+    ImageView Picture() const { return FPicture ? FPicture->Pixels() : ImageView(); }
     bool Finished() const { return FClosed; }
     // Ended by the user (Escape, Cancel) rather than by a failure or a result.
     bool CancelledByUser() const { return FCancelledByUser; }
@@ -64,9 +62,9 @@ private:
     capture::TCaptureDesktop FDesktop;
     platform::ScreenRect FScreen;
     capture::TLoupeGeometry FLoupe;
-    Image FPicture;
+    std::unique_ptr<platform::IScreenPicture> FPicture;
     std::unique_ptr<capture::TOverlayFrame> FFrame;
-    // Declared last so that it goes first: the window shows FFrame's buffer.
+    // Declared last so that it goes first: the window shows FPicture.
     std::unique_ptr<platform::IOverlayWindow> FWindow;
     bool FClosed = false;
     bool FCancelledByUser = false;

@@ -12,15 +12,23 @@ namespace platform {
 
 enum class OverlayKey { Escape, Left, Up, Right, Down };
 
+// Pixels (0x??RRGGBB, the rectangle's size) to show at a rectangle of the
+// window.
+struct FramePatch {
+    ScreenRect rect;
+    Image pixels;
+};
+
 class IOverlayWindow {
 public:
     virtual ~IOverlayWindow() = default;
-    // Covers area (root coordinates) and shows frame, which must stay alive
-    // and keep area's size while the window is open. False when no window
-    // could be made.
-    virtual bool Open(const ScreenRect& area, const Image* frame) = 0;
-    // Shows the frame again, but only inside these rectangles (window coordinates).
-    virtual void Update(const std::vector<ScreenRect>& rects) = 0;
+    // Covers area (root coordinates) showing picture (area's size), which
+    // must stay alive while the window is open. The window appears with the
+    // picture on it. False when no window could be made.
+    virtual bool Open(const ScreenRect& area, const IScreenPicture& picture) = 0;
+    // Shows these pixels over the picture (window coordinates) until a
+    // later patch covers them.
+    virtual void Update(const std::vector<FramePatch>& patches) = 0;
     // Moves the pointer by a pixel step; the platform then reports the move.
     virtual void MovePointerBy(int dx, int dy) = 0;
     // Hides the window at once and releases keyboard and pointer; no event
@@ -34,6 +42,9 @@ public:
     std::function<void(int x, int y)> OnButtonDown;  // left button
     std::function<void(int x, int y)> OnButtonUp;
     std::function<void(OverlayKey key)> OnKey;
+    // Parts of the window that show the bare picture again (another window
+    // went away from above it): patch them anew.
+    std::function<void(const std::vector<ScreenRect>& rects)> OnExposed;
 };
 
 std::unique_ptr<IOverlayWindow> CreateOverlayWindow();

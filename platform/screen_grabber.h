@@ -3,6 +3,7 @@
 // window, other clients' windows included.
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "common/image.h"
 
@@ -27,12 +28,38 @@ inline ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b) {
 // root window when the server names no primary output. Empty without X.
 ScreenRect PrimaryScreenRect();
 
+// A copy of the screen. Its pixels (0x??RRGGBB: the top byte means nothing)
+// may lie in memory shared with the display server, which is given back when
+// the object goes.
+class IScreenPicture {
+public:
+    virtual ~IScreenPicture() = default;
+    virtual ImageView Pixels() const = 0;
+};
+
+// A picture in the program's own memory.
+class ImagePicture final : public IScreenPicture {
+public:
+    explicit ImagePicture(Image image) : FImage(std::move(image)) {}
+    ImageView Pixels() const override { return FImage; }
+
+private:
+    Image FImage;
+};
+
 class IScreenGrabber {
 public:
     virtual ~IScreenGrabber() = default;
     // Pixels of area (root coordinates) into out, 0x00RRGGBB; parts outside
     // the root window come back black. False when the server refuses.
     virtual bool Grab(const ScreenRect& area, Image& out) = 0;
+    // The same, kept where the grab put it when the backend can (no copy).
+    // Null when the server refuses.
+    virtual std::unique_ptr<IScreenPicture> GrabPicture(const ScreenRect& area) {
+        Image image;
+        if (!Grab(area, image)) return nullptr;
+        return std::make_unique<ImagePicture>(std::move(image));
+    }
     // True when grabs go through shared memory.
     virtual bool UsesSharedMemory() const = 0;
 };

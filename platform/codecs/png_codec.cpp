@@ -32,11 +32,11 @@ void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
 
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const Image& image) { return EncodePngTuned(image, PngTuning{}); }
+std::vector<uint8_t> EncodePng(const ImageView& image) { return EncodePngTuned(image, PngTuning{}); }
 
-std::vector<uint8_t> EncodePngTuned(const Image& image, const PngTuning& tuning) {
+std::vector<uint8_t> EncodePngTuned(const ImageView& image, const PngTuning& tuning) {
     std::vector<uint8_t> out;
-    if (image.empty() || image.pixels.size() != static_cast<std::size_t>(image.width) * image.height) return out;
+    if (image.empty() || image.stride < static_cast<std::size_t>(image.width)) return out;
 
     const std::vector<uint8_t> idat = DeflateRgbRows(image, tuning);
     if (idat.empty()) return out;
@@ -67,7 +67,7 @@ std::vector<uint8_t> EncodePngTuned(const Image& image, const PngTuning& tuning)
     return out;
 }
 
-bool WritePngFile(const Image& image, const std::string& path) {
+bool WritePngFile(const ImageView& image, const std::string& path) {
     const std::vector<uint8_t> bytes = EncodePng(image);
     if (bytes.empty()) return false;
     return ReplaceFileAtomically(path, std::span<const uint8_t>(bytes), kPublicFileMode).Ok();

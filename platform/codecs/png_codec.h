@@ -14,13 +14,13 @@ namespace codecs {
 
 // Encodes the picture as an 8-bit RGB PNG (no alpha channel: the top byte of
 // every pixel is ignored). Empty for an empty picture.
-std::vector<uint8_t> EncodePng(const Image& image);
+std::vector<uint8_t> EncodePng(const ImageView& image);
 
 // Writes the picture as an RGB PNG to path without ever leaving a partly
 // written file there (ReplaceFileAtomically: an existing file keeps its
 // mode). False (and path untouched) when any step fails, the picture is
 // empty, or the folder is not writable.
-bool WritePngFile(const Image& image, const std::string& path);
+bool WritePngFile(const ImageView& image, const std::string& path);
 
 // Decodes PNG bytes of any colour type and depth into 0xAARRGGBB pixels
 // (non-premultiplied; opaque pictures get alpha 0xFF). Nothing for data that

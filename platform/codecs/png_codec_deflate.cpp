@@ -10,20 +10,30 @@
 namespace codecs {
 namespace {
 
-constexpr std::size_t kWindow = 32768;  // deflate's look-back distance
+constexpr std::size_t kWindow = 32768;         // deflate's look-back distance
+constexpr std::size_t kChunkBytes = 256 << 10;  // filtered rows handed to deflate at a time: stays in cache
 
-// Rows [first, last) filtered and laid out as the PNG stream has them: one
-// filter byte and width * 3 bytes per row.
+// Rows filtered and laid out as the PNG stream has them: one filter byte and
+// width * 3 bytes per row, read straight from the picture's 32-bit pixels.
 class RowFilter {
 public:
-    RowFilter(const Image& image, PngRowFilter filter)
+    RowFilter(const ImageView& image, PngRowFilter filter)
         : image_(image), filter_(filter), rowBytes_(static_cast<std::size_t>(image.width) * 3),
-          prev_(rowBytes_), cur_(rowBytes_), cand_(filter == PngRowFilter::Adaptive ? 3 * rowBytes_ : 0) {}
+          prev_(filter == PngRowFilter::Up ? 0 : rowBytes_ + 1), cur_(prev_.size()),
+          cand_(filter == PngRowFilter::Adaptive ? 3 * rowBytes_ : 0) {}
 
     std::size_t RowSize() const { return rowBytes_ + 1; }
 
-    // Appends row y to out (which has room for it at offset at).
+    // Writes row y to out, which has room for RowSize() + 1 bytes (the
+    // last byte is scratch).
     void Filter(int y, uint8_t* out) {
+        if (filter_ == PngRowFilter::Up) {
+            // The common case in one pass: subtract the row above pixel by
+            // pixel and drop the unused top byte on the way.
+            out[0] = 2;
+            UpFromPixels(image_.row(y), y > 0 ? image_.row(y - 1) : nullptr, out + 1);
+            return;
+        }
         if (y != lastRow_ + 1) {
             if (y > 0) ToRgb(y - 1, prev_.data());
             else std::fill(prev_.begin(), prev_.end(), uint8_t{0});
@@ -33,9 +43,7 @@ public:
         ToRgb(y, cur_.data());
         lastRow_ = y;
 
-        if (y > 0 && std::memcmp(image_.pixels.data() + static_cast<std::size_t>(y) * image_.width,
-                                 image_.pixels.data() + static_cast<std::size_t>(y - 1) * image_.width,
-                                 static_cast<std::size_t>(image_.width) * 4) == 0) {
+        if (y > 0 && SameRgb(image_.row(y), image_.row(y - 1))) {
             // A repeated row (common on screens) is all zeros under Up.
             out[0] = 2;
             std::memset(out + 1, 0, rowBytes_);
@@ -50,14 +58,11 @@ public:
                 out[0] = 1;
                 Sub(out + 1);
                 return;
-            case PngRowFilter::Up:
-                out[0] = 2;
-                Up(out + 1);
-                return;
             case PngRowFilter::Paeth:
                 out[0] = 4;
                 Paeth(out + 1);
                 return;
+            case PngRowFilter::Up:
             case PngRowFilter::Adaptive:
                 break;
         }
@@ -74,8 +79,29 @@ public:
     }
 
 private:
+    // Byte-wise differences of two pixels, each byte on its own (no borrow
+    // between them).
+    static uint32_t ByteDiff(uint32_t c, uint32_t p) {
+        return ((c | 0x80808080u) - (p & 0x7F7F7F7Fu)) ^ ((c ^ ~p) & 0x80808080u);
+    }
+    // 0x??RRGGBB pixels to R, G, B bytes minus those of the row above. Each
+    // pixel stores four bytes and moves on by three; the fourth lands on the
+    // scratch byte after the last one.
+    void UpFromPixels(const uint32_t* cur, const uint32_t* above, uint8_t* o) const {
+        const int w = image_.width;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t d = above ? ByteDiff(cur[x], above[x]) : cur[x];
+            const uint32_t rgb = __builtin_bswap32(d) >> 8;  // bytes R, G, B, 0 in memory
+            std::memcpy(o + 3 * static_cast<std::size_t>(x), &rgb, 4);
+        }
+    }
+    bool SameRgb(const uint32_t* a, const uint32_t* b) const {
+        for (int x = 0; x < image_.width; ++x)
+            if ((a[x] ^ b[x]) & 0xFFFFFFu) return false;
+        return true;
+    }
     void ToRgb(int y, uint8_t* dst) const {
-        const uint32_t* src = image_.pixels.data() + static_cast<std::size_t>(y) * image_.width;
+        const uint32_t* src = image_.row(y);
         for (int x = 0; x < image_.width; ++x) {
             const uint32_t p = src[x];
             dst[0] = static_cast<uint8_t>(p >> 16);
@@ -124,7 +150,7 @@ private:
         return sum;
     }
 
-    const Image& image_;
+    ImageView image_;
     PngRowFilter filter_;
     std::size_t rowBytes_;
     std::vector<uint8_t> prev_, cur_, cand_;
@@ -139,46 +165,70 @@ struct Slice {
     bool ok = false;
 };
 
-void DeflateSlice(const Image& image, const PngTuning& tuning, Slice& slice, bool isLast) {
+// Runs deflate over the input given, growing out as it fills.
+bool Compress(z_stream& zs, std::vector<uint8_t>& out, std::size_t& used, const uint8_t* in, std::size_t size,
+              int flush) {
+    zs.next_in = const_cast<uint8_t*>(in);
+    zs.avail_in = static_cast<uInt>(size);
+    for (;;) {
+        if (out.size() - used < 4096) out.resize(std::max<std::size_t>(out.size() * 2, 64 << 10));
+        zs.next_out = out.data() + used;
+        zs.avail_out = static_cast<uInt>(out.size() - used);
+        const int rc = deflate(&zs, flush);
+        used = out.size() - zs.avail_out;
+        if (rc == Z_STREAM_END) return true;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
+        // Done once the input is taken and deflate left room in the output
+        // (with room left it has nothing more to write for this flush).
+        if (zs.avail_in == 0 && zs.avail_out != 0 && flush != Z_FINISH) return true;
+    }
+}
+
+void DeflateSlice(const ImageView& image, const PngTuning& tuning, Slice& slice, bool isLast) {
     RowFilter filter(image, tuning.filter);
     const std::size_t rowSize = filter.RowSize();
-
-    // The end of the previous slice's stream primes the window, so the cut
-    // costs next to nothing in file size.
-    std::vector<uint8_t> dict;
-    if (slice.first > 0) {
-        const int dictRows = static_cast<int>(std::min<std::size_t>((kWindow + rowSize - 1) / rowSize,
-                                                                    static_cast<std::size_t>(slice.first)));
-        dict.resize(dictRows * rowSize);
-        for (int r = 0; r < dictRows; ++r) filter.Filter(slice.first - dictRows + r, dict.data() + r * rowSize);
-    }
-
-    const std::size_t rows = static_cast<std::size_t>(slice.last - slice.first);
-    std::vector<uint8_t> in(rows * rowSize);
-    for (std::size_t r = 0; r < rows; ++r) filter.Filter(slice.first + static_cast<int>(r), in.data() + r * rowSize);
-    slice.inputSize = in.size();
-    slice.adler = adler32_z(adler32(0L, Z_NULL, 0), in.data(), in.size());
+    const std::size_t chunkRows = std::max<std::size_t>(1, kChunkBytes / rowSize);
+    // Filtered rows go through one small buffer: the slice never holds a
+    // filtered copy of the picture.
+    std::vector<uint8_t> chunk(chunkRows * rowSize + 1);
 
     z_stream zs{};
     if (deflateInit2(&zs, tuning.level, Z_DEFLATED, -15, 9, tuning.strategy) != Z_OK) return;
-    if (!dict.empty()) {
-        const std::size_t take = std::min(dict.size(), kWindow);
-        deflateSetDictionary(&zs, dict.data() + dict.size() - take, static_cast<uInt>(take));
+    // The end of the previous slice's stream primes the window, so the cut
+    // costs next to nothing in file size.
+    if (slice.first > 0) {
+        const int dictRows = static_cast<int>(std::min<std::size_t>(
+            std::min((kWindow + rowSize - 1) / rowSize, chunkRows), static_cast<std::size_t>(slice.first)));
+        for (int r = 0; r < dictRows; ++r) filter.Filter(slice.first - dictRows + r, chunk.data() + r * rowSize);
+        const std::size_t size = dictRows * rowSize, take = std::min(size, kWindow);
+        deflateSetDictionary(&zs, chunk.data() + size - take, static_cast<uInt>(take));
     }
-    slice.out.resize(deflateBound(&zs, in.size()) + 16);
-    zs.next_in = in.data();
-    zs.avail_in = static_cast<uInt>(in.size());
-    zs.next_out = slice.out.data();
-    zs.avail_out = static_cast<uInt>(slice.out.size());
+
+    const std::size_t rows = static_cast<std::size_t>(slice.last - slice.first);
+    slice.inputSize = rows * rowSize;
+    // Screens compress to a tenth or less: start there and grow when needed.
+    slice.out.resize(std::max<std::size_t>(slice.inputSize / 10, 64 << 10));
+    std::size_t used = 0;
+    uLong adler = adler32(0L, Z_NULL, 0);
+    bool ok = true;
+    for (std::size_t r = 0; r < rows && ok; r += chunkRows) {
+        const std::size_t n = std::min(chunkRows, rows - r);
+        for (std::size_t i = 0; i < n; ++i)
+            filter.Filter(slice.first + static_cast<int>(r + i), chunk.data() + i * rowSize);
+        adler = adler32_z(adler, chunk.data(), n * rowSize);
+        ok = Compress(zs, slice.out, used, chunk.data(), n * rowSize, Z_NO_FLUSH);
+    }
     // Only the last slice closes the stream; the others end on a byte
     // boundary so that the pieces can simply be joined.
-    const int rc = deflate(&zs, isLast ? Z_FINISH : Z_SYNC_FLUSH);
-    slice.ok = isLast ? rc == Z_STREAM_END : (rc == Z_OK && zs.avail_in == 0);
-    slice.out.resize(slice.out.size() - zs.avail_out);
+    if (ok) ok = Compress(zs, slice.out, used, nullptr, 0, isLast ? Z_FINISH : Z_SYNC_FLUSH);
     deflateEnd(&zs);
+    slice.out.resize(used);
+    slice.out.shrink_to_fit();
+    slice.adler = adler;
+    slice.ok = ok;
 }
 
-int ThreadCount(const Image& image, const PngTuning& tuning) {
+int ThreadCount(const ImageView& image, const PngTuning& tuning) {
     int threads = tuning.threads > 0 ? tuning.threads
                                      : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     if (uint64_t{static_cast<uint32_t>(image.width)} * image.height < 250000) threads = 1;
@@ -187,13 +237,9 @@ int ThreadCount(const Image& image, const PngTuning& tuning) {
 
 }  // namespace
 
-std::vector<uint8_t> DeflateRgbRows(const Image& image, const PngTuning& tuning) {
-    if (image.empty()) return {};
-    // One deflate call per slice takes a 32-bit length.
-    const uint64_t rowSize = uint64_t{static_cast<uint32_t>(image.width)} * 3 + 1;
-    int threads = ThreadCount(image, tuning);
-    while (rowSize * ((image.height + threads - 1) / threads) > 0x7FFF0000ull) ++threads;
-
+std::vector<uint8_t> DeflateRgbRows(const ImageView& image, const PngTuning& tuning) {
+    if (image.empty() || image.stride < static_cast<std::size_t>(image.width)) return {};
+    const int threads = ThreadCount(image, tuning);
     std::vector<Slice> slices(threads);
     for (int i = 0; i < threads; ++i) {
         slices[i].first = static_cast<int>(static_cast<int64_t>(image.height) * i / threads);

@@ -1,6 +1,7 @@
 #pragma once
 // The compressed image data (the zlib stream of all IDAT chunks) of an RGB
-// PNG, built in parallel slices of rows.
+// PNG, built in parallel slices of rows. The top byte of every pixel is
+// ignored.
 #include <cstdint>
 #include <vector>
 
@@ -23,9 +24,9 @@ struct PngTuning {
 };
 
 // The default tuning is the one the program writes with; benchmarks compare others.
-std::vector<uint8_t> DeflateRgbRows(const Image& image, const PngTuning& tuning = {});
+std::vector<uint8_t> DeflateRgbRows(const ImageView& image, const PngTuning& tuning = {});
 
 // A whole PNG file's bytes written with the given tuning (EncodePng uses the default).
-std::vector<uint8_t> EncodePngTuned(const Image& image, const PngTuning& tuning);
+std::vector<uint8_t> EncodePngTuned(const ImageView& image, const PngTuning& tuning);
 
 }  // namespace codecs

@@ -1,7 +1,5 @@
 #include "platform/screen_grabber.h"
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 
@@ -12,10 +10,10 @@
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/xcb_reply.h"
 #include "platform/x11/x11_parts.h"
+#include "platform/x11/x11_shm_picture.h"
 
 namespace platform::x11 {
 namespace {
-
 
 // Turns a 32-bit pixel of the root visual into 0x00RRGGBB.
 class PixelFormat {
@@ -34,74 +32,39 @@ public:
                     g_ = v.data->green_mask;
                     b_ = v.data->blue_mask;
                 }
+        plain_ = r_ == 0xFF0000 && g_ == 0x00FF00 && b_ == 0x0000FF;
         return r_ && g_ && b_;
     }
+    // True when the server's pixels already are 0x??RRGGBB.
+    bool Plain() const { return plain_; }
     // Rows of width pixels, stride in bytes.
     void Convert(const uint8_t* src, std::size_t stride, Image& out, int ox, int oy, int w, int h) const {
-        const bool plain = r_ == 0xFF0000 && g_ == 0x00FF00 && b_ == 0x0000FF;
         for (int y = 0; y < h; ++y) {
             const uint32_t* s = reinterpret_cast<const uint32_t*>(src + stride * y);
             uint32_t* d = &out.pixels[static_cast<std::size_t>(oy + y) * out.width + ox];
-            if (plain) {
+            if (plain_) {
                 for (int x = 0; x < w; ++x) d[x] = s[x] & 0xFFFFFFu;
             } else {
-                for (int x = 0; x < w; ++x) d[x] = Channel(s[x], r_) << 16 | Channel(s[x], g_) << 8 | Channel(s[x], b_);
+                for (int x = 0; x < w; ++x) d[x] = ToRgb(s[x]);
             }
         }
     }
+    // Pixels of other visuals (10 bits a channel, blue first) become
+    // 0x00RRGGBB where they lie.
+    void ConvertInPlace(uint32_t* p, std::size_t count) const {
+        if (plain_) return;
+        for (std::size_t i = 0; i < count; ++i) p[i] = ToRgb(p[i]);
+    }
 
 private:
+    uint32_t ToRgb(uint32_t p) const { return Channel(p, r_) << 16 | Channel(p, g_) << 8 | Channel(p, b_); }
     static uint32_t Channel(uint32_t p, uint32_t mask) {
         const int shift = __builtin_ctz(mask);
         const uint32_t max = mask >> shift;
-        return static_cast<uint32_t>(((p & mask) >> shift) * 255u / max);
+        return static_cast<uint32_t>((((p & mask) >> shift) * 255u + max / 2) / max);  // rounded
     }
     uint32_t r_ = 0, g_ = 0, b_ = 0;
-};
-
-// One shared-memory segment attached to the server for one grabber.
-class ShmSegment {
-public:
-    ~ShmSegment() { Release(); }
-    bool Ensure(xcb_connection_t* c, std::size_t size) {
-        if (addr_ && size <= size_) return true;
-        Release();
-        c_ = c;
-        const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-        if (id < 0) return false;
-        void* addr = shmat(id, nullptr, 0);
-        if (addr == reinterpret_cast<void*>(-1)) {
-            shmctl(id, IPC_RMID, nullptr);
-            return false;
-        }
-        seg_ = xcb_generate_id(c);
-        // A remote server cannot attach; that shows here as an error.
-        XcbReply<xcb_generic_error_t> err = TakeReply(xcb_request_check(c, xcb_shm_attach_checked(c, seg_, id, 0)));
-        shmctl(id, IPC_RMID, nullptr);  // freed once both sides detach
-        if (err) {
-            shmdt(addr);
-            return false;
-        }
-        addr_ = static_cast<uint8_t*>(addr);
-        size_ = size;
-        return true;
-    }
-    void Release() {
-        if (!addr_) return;
-        xcb_shm_detach(c_, seg_);
-        xcb_flush(c_);
-        shmdt(addr_);
-        addr_ = nullptr;
-        size_ = 0;
-    }
-    xcb_shm_seg_t seg() const { return seg_; }
-    const uint8_t* data() const { return addr_; }
-
-private:
-    xcb_connection_t* c_ = nullptr;
-    xcb_shm_seg_t seg_ = 0;
-    uint8_t* addr_ = nullptr;
-    std::size_t size_ = 0;
+    bool plain_ = false;
 };
 
 class XcbScreenGrabber : public IScreenGrabber {
@@ -117,26 +80,45 @@ public:
     bool Grab(const ScreenRect& area, Image& out) override {
         if (area.empty()) return false;
         out = Image(area.width, area.height, 0);
-        const ScreenRect part = Intersect(area, {0, 0, s_->width_in_pixels, s_->height_in_pixels});
+        const ScreenRect part = Intersect(area, Root());
         if (part.empty()) return true;
         const int ox = part.x - area.x, oy = part.y - area.y;
-        if (shm_ && GrabShm(part, out, ox, oy)) return true;
-        shm_ = false;  // refused once (a remote server): plain requests from now on
+        if (std::unique_ptr<ShmPicture> shm = GrabShm(part)) {
+            format_.Convert(reinterpret_cast<const uint8_t*>(shm->Data()), static_cast<std::size_t>(part.width) * 4,
+                            out, ox, oy, part.width, part.height);
+            return true;
+        }
         return GrabPlain(part, out, ox, oy);
     }
 
+    std::unique_ptr<IScreenPicture> GrabPicture(const ScreenRect& area) override {
+        // The usual case, the screen inside the root window: the picture
+        // stays in the segment the server wrote it to.
+        if (!area.empty() && Intersect(area, Root()) == area) {
+            if (std::unique_ptr<ShmPicture> shm = GrabShm(area)) {
+                format_.ConvertInPlace(shm->Data(), static_cast<std::size_t>(area.width) * area.height);
+                return shm;
+            }
+        }
+        return IScreenGrabber::GrabPicture(area);
+    }
+
 private:
-    bool GrabShm(const ScreenRect& part, Image& out, int ox, int oy) {
-        const std::size_t size = static_cast<std::size_t>(part.width) * part.height * 4;
-        if (!segment_.Ensure(c_, size)) return false;
-        auto cookie = xcb_shm_get_image(c_, s_->root, static_cast<int16_t>(part.x), static_cast<int16_t>(part.y),
-                                        static_cast<uint16_t>(part.width), static_cast<uint16_t>(part.height), ~0u,
-                                        XCB_IMAGE_FORMAT_Z_PIXMAP, segment_.seg(), 0);
-        XcbReply<xcb_shm_get_image_reply_t> reply = TakeReply(xcb_shm_get_image_reply(c_, cookie, nullptr));
-        if (!reply) return false;
-        format_.Convert(segment_.data(), static_cast<std::size_t>(part.width) * 4, out, ox, oy, part.width,
-                        part.height);
-        return true;
+    ScreenRect Root() const { return {0, 0, s_->width_in_pixels, s_->height_in_pixels}; }
+
+    // Null when shared memory is out of reach; a refusal (a remote server)
+    // turns it off for good.
+    std::unique_ptr<ShmPicture> GrabShm(const ScreenRect& part) {
+        if (!shm_) return nullptr;
+        std::unique_ptr<ShmPicture> picture = ShmPicture::Create(c_, part.width, part.height);
+        if (picture) {
+            auto cookie = xcb_shm_get_image(c_, s_->root, static_cast<int16_t>(part.x), static_cast<int16_t>(part.y),
+                                            static_cast<uint16_t>(part.width), static_cast<uint16_t>(part.height), ~0u,
+                                            XCB_IMAGE_FORMAT_Z_PIXMAP, picture->Segment(), 0);
+            if (TakeReply(xcb_shm_get_image_reply(c_, cookie, nullptr))) return picture;
+        }
+        shm_ = false;
+        return nullptr;
     }
 
     bool GrabPlain(const ScreenRect& part, Image& out, int ox, int oy) {
@@ -160,7 +142,6 @@ private:
     xcb_screen_t* s_;
     bool shm_ = false;
     PixelFormat format_;
-    ShmSegment segment_;
 };
 
 }  // namespace

@@ -41,7 +41,7 @@ XSession::XSession(const Options& options) : FWidth(options.width), FHeight(opti
     if (pipe(fds) != 0) return;
     Process::Options server;
     server.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                   std::to_string(options.width) + "x" + std::to_string(options.height) + "x24", "-nolisten", "tcp",
+                   std::to_string(options.width) + "x" + std::to_string(options.height) + "x" + std::to_string(options.depth), "-nolisten", "tcp",
                    "+extension", "RANDR", "-ac"};
     FServer = Process(server);
     close(fds[1]);

@@ -27,6 +27,7 @@ public:
         bool trayHost = false;    // an XEmbed system tray (trayer)
         bool compositor = false;  // xcompmgr, for per-pixel alpha
         bool windowManager = false;  // openbox
+        int depth = 24;              // of the root window: 24, or 30 for 10 bits a channel
     };
     XSession() : XSession(Options{}) {}
     explicit XSession(const Options& options);
@@ -55,7 +56,8 @@ public:
 
     // Root window pixels (0x00RRGGBB) of a rectangle.
     std::vector<uint32_t> Grab(const Rect& r) const;
-    // Fills the root window with a picture (0x00RRGGBB, full screen size).
+    // Fills the root window with a picture (0x00RRGGBB, full screen size;
+    // pixel values of the root visual when it is not 24 bits deep).
     void SetRootPicture(const std::vector<uint32_t>& pixels);
     // Sets _NET_WORKAREA (and _NET_CURRENT_DESKTOP 0) on the root window.
     void SetWorkArea(const Rect& area);

@@ -26,8 +26,15 @@ inline Image NoisePicture(int w, int h, uint32_t seed) {
     return img;
 }
 
-// What a real window would show: the frame it was opened with, then only the
-// rectangles it was told about.
+inline Image CopyOf(const ImageView& v) {
+    Image img(v.width, v.height);
+    for (int y = 0; y < v.height; ++y)
+        for (int x = 0; x < v.width; ++x) img.at(x, y) = v.at(x, y);
+    return img;
+}
+
+// What a real window would show: the picture it was opened with, then the
+// patches it was given.
 class FakeWindow : public platform::IOverlayWindow {
 public:
     struct Shared {
@@ -40,31 +47,39 @@ public:
     };
     explicit FakeWindow(Shared& s) : s_(s) { s_.live = this; }
     ~FakeWindow() override { s_.live = nullptr; }
-    bool Open(const ScreenRect& area, const Image* frame) override {
+    bool Open(const ScreenRect& area, const platform::IScreenPicture& picture) override {
         if (s_.failOpen) return false;
-        frame_ = frame;
-        EXPECT_EQ(area.width, frame->width);
-        s_.shown = *frame;
+        EXPECT_EQ(area.width, picture.Pixels().width);
+        EXPECT_EQ(area.height, picture.Pixels().height);
+        s_.shown = CopyOf(picture.Pixels());
         s_.opened = true;
         return true;
     }
-    void Update(const std::vector<ScreenRect>& rects) override {
-        for (const ScreenRect& r : rects) {
+    void Update(const std::vector<platform::FramePatch>& patches) override {
+        for (const platform::FramePatch& p : patches) {
+            const ScreenRect& r = p.rect;
             EXPECT_GE(r.x, 0);
             EXPECT_GE(r.y, 0);
-            EXPECT_LE(r.x + r.width, frame_->width);
-            EXPECT_LE(r.y + r.height, frame_->height);
-            for (int y = r.y; y < r.y + r.height; ++y)
-                for (int x = r.x; x < r.x + r.width; ++x) s_.shown.at(x, y) = frame_->at(x, y);
+            EXPECT_LE(r.x + r.width, s_.shown.width);
+            EXPECT_LE(r.y + r.height, s_.shown.height);
+            EXPECT_EQ(p.pixels.width, r.width);
+            EXPECT_EQ(p.pixels.height, r.height);
+            for (int y = 0; y < r.height; ++y)
+                for (int x = 0; x < r.width; ++x) s_.shown.at(r.x + x, r.y + y) = p.pixels.at(x, y);
             s_.updatedPixels += static_cast<std::size_t>(r.width) * r.height;
         }
     }
     void MovePointerBy(int dx, int dy) override { s_.pointerMoves.push_back({dx, dy}); }
     void Close() override { s_.closed = true; }
+    // What the platform does when part of the window was uncovered.
+    void Expose(const ScreenRect& r, const Image& picture) {
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x) s_.shown.at(x, y) = picture.at(x, y);
+        if (OnExposed) OnExposed({r});
+    }
 
 private:
     Shared& s_;
-    const Image* frame_ = nullptr;
 };
 
 struct Report {
@@ -92,21 +107,21 @@ public:
     capture::TCaptureDesktop Make() {
         capture::TCaptureDesktop d;
         d.primaryScreen = [this] { return primary; };
-        d.grab = [this](const ScreenRect& area, Image& out) {
-            if (grabFails) return false;
-            out = Image(area.width, area.height);
+        d.grab = [this](const ScreenRect& area) -> std::unique_ptr<platform::IScreenPicture> {
+            if (grabFails) return nullptr;
+            Image out(area.width, area.height);
             for (int y = 0; y < area.height; ++y)
                 for (int x = 0; x < area.width; ++x) out.at(x, y) = screen.at(x, y);
-            return true;
+            return std::make_unique<platform::ImagePicture>(std::move(out));
         };
         d.activeWindowFrame = [this] { return active; };
         d.createOverlayWindow = [this]() -> std::unique_ptr<platform::IOverlayWindow> {
             return std::make_unique<FakeWindow>(window);
         };
         d.post = [this](std::function<void()> fn) { queue.push_back(std::move(fn)); };
-        d.writePng = [this](const Image& img, const std::string& path) {
+        d.writePng = [this](const ImageView& img, const std::string& path) {
             if (writeFails) return false;
-            files[path] = img;
+            files[path] = CopyOf(img);
             return true;
         };
         return d;

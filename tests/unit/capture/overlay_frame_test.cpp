@@ -144,7 +144,8 @@ class IncrementalFrames : public ::testing::TestWithParam<WalkCase> {};
 // A scripted random walk through the real overlay: moves (many into and out
 // of the loupe's corner zone and along the edges), the press, arrow keys.
 // After every step the window shows exactly the full frame of that state,
-// although only changed rectangles were pushed to it.
+// although only changed rectangles were pushed to it (and parts of it were
+// uncovered now and then).
 TEST_P(IncrementalFrames, WindowAlwaysShowsTheFullFrame) {
     const WalkCase& c = GetParam();
     Desktop desk(NoisePicture(c.w, c.h, c.seed));
@@ -199,6 +200,12 @@ TEST_P(IncrementalFrames, WindowAlwaysShowsTheFullFrame) {
             2 * static_cast<std::size_t>(g.width) * g.height + 24 * static_cast<std::size_t>(c.w + c.h);
         ASSERT_LE(desk.window.updatedPixels - pushed, limit) << "step " << step;
         pushed = desk.window.updatedPixels;
+        if (step % 50 == 25 && desk.window.live) {
+            // Part of the window uncovered: it shows the bare picture until patched.
+            const int ex = rnd(0, c.w - 1), ey = rnd(0, c.h - 1);
+            desk.window.live->Expose({ex, ey, rnd(1, c.w - ex), rnd(1, c.h - ey)}, desk.screen);
+            pushed = desk.window.updatedPixels;
+        }
         ASSERT_TRUE(SameFrame(desk.window.shown, Reference(desk.screen, g, shownP1, o->Point2)))
             << "step " << step << " at " << x << "," << y;
     }

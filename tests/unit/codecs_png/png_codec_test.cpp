@@ -67,11 +67,16 @@ struct RoundTripCase {
 class PngRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 // Every filter, slice count and odd size decodes to the same pixels; the top
-// byte is dropped on the way out and the picture comes back opaque.
+// byte (anything, as screen memory may hold) is dropped on the way out and
+// the picture comes back opaque. The picture is read through a view of a
+// larger one, as a crop of a screen is.
 TEST_P(PngRoundTrip, DecodesToTheSamePixels) {
     const RoundTripCase& c = GetParam();
-    Image img = ScreenLike(c.w, c.h, 7);
-    img.at(0, 0) |= 0x12000000;
+    constexpr int kLeft = 3, kTop = 2;
+    Image canvas = ScreenLike(c.w + kLeft + 5, c.h + kTop + 1, 7);
+    std::mt19937 rng(11);
+    for (uint32_t& p : canvas.pixels) p |= (rng() & 0xFFu) << 24;
+    const ImageView img = ImageView(canvas).Part(kLeft, kTop, c.w, c.h);
     const std::vector<uint8_t> png = codecs::EncodePngTuned(img, c.tuning);
     ASSERT_FALSE(png.empty());
     const auto decoded = codecs::DecodePng(png);
@@ -89,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"one_pixel", 1, 1, {}},
                       RoundTripCase{"one_column", 1, 300, {}},
                       RoundTripCase{"one_row", 2000, 1, {}},
+                      // Noise on half the screen: the output outgrows its first guess.
+                      RoundTripCase{"up_2_slices_wide", 3001, 401, {1, 0, PngRowFilter::Up, 2}},
                       RoundTripCase{"none_3_slices", 700, 500, {1, 0, PngRowFilter::None, 3}},
                       RoundTripCase{"sub_2_slices", 700, 500, {1, 0, PngRowFilter::Sub, 2}},
                       RoundTripCase{"up_rle", 700, 500, {1, 3, PngRowFilter::Up, 2}},
