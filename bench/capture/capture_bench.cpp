@@ -1,222 +1,324 @@
-// Screen capture speed and file size.
+// Screen capture as the user meets it.
 //
-//   bench_capture                 runs every screen size, each in a child process
-//   bench_capture 3840 2160       one size on its own Xvfb
+//   bench_capture [rounds]          1920x1080 and 3840x2160, each in a child on its own Xvfb
+//   bench_capture W H [rounds]      one size
 //
-// For each size: our grab + PNG write (in the running program there is no
-// process start, so it is timed in-process) beside scrot and maim writing
-// the same screen to a file (timed as whole runs, as a user meets them);
-// then the PNG tunings on the same picture; then the overlay's frame time
-// while a drag moves the corner and the loupe across the screen.
-#include <QApplication>
-
+// On a generated desktop picture (windows of text, gradients, a photo):
+//  1. Print -> file renamed into place, timed from outside: this program
+//     presses Print through XTest and waits on an inotify watch for the
+//     rename; scrot and maim (and flameshot, ksnip when installed) write the
+//     same screen and are timed as whole processes. Rounds are interleaved
+//     (A B C A B C ...) after a warm-up. Medians, min-max, the ratio round by
+//     round, and file sizes.
+//  2. Ctrl+Print -> the overlay shown: until the X server reports the
+//     overlay window mapped (it is painted from the grab as it maps; the
+//     screen is then checked to hold the picture).
+//  3. The same steps inside this process: the 300 ms timer, the grab, the
+//     PNG encode and the file write, so a regression shows where.
+//  4. PNG tunings on the picture, and the overlay's frame time during a drag.
+#include <poll.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QEventLoop>
+#include <QGuiApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench/support/bench_util.h"
+#include "bench/support/desktop_picture.h"
 #include "capture/capture_state.h"
 #include "capture/selection_overlay.h"
+#include "platform/backend.h"
 #include "platform/codecs/png_codec.h"
 #include "platform/codecs/png_codec_deflate.h"
+#include "platform/one_shot_timer.h"
 #include "platform/screen_grabber.h"
 #include "platform/x11/x11_connection.h"
-#include "tests/support/process.h"
+#include "tests/support/app_under_test.h"
 #include "tests/support/x_session.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Ms;
 
 namespace {
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+constexpr double kTimerMs = 300;
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+bool Installed(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Something like a working desktop: a gradient wallpaper, flat windows with
-// title bars, lines of small glyph-like marks (text), and one photo area.
-std::vector<uint32_t> DesktopPicture(int w, int h) {
-    std::vector<uint32_t> p(static_cast<std::size_t>(w) * h);
-    std::mt19937 rng(42);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            p[static_cast<std::size_t>(y) * w + x] =
-                static_cast<uint32_t>(30 + y * 60 / h) << 16 | static_cast<uint32_t>(60 + x * 80 / w) << 8 | 140;
-    auto fill = [&](int x0, int y0, int ww, int hh, uint32_t c) {
-        for (int y = std::max(0, y0); y < std::min(h, y0 + hh); ++y)
-            for (int x = std::max(0, x0); x < std::min(w, x0 + ww); ++x) p[static_cast<std::size_t>(y) * w + x] = c;
-    };
-    const int windows = 5;
-    for (int i = 0; i < windows; ++i) {
-        const int ww = w / 3 + static_cast<int>(rng() % (w / 4)), hh = h / 3 + static_cast<int>(rng() % (h / 4));
-        const int x0 = static_cast<int>(rng() % (w - ww)), y0 = static_cast<int>(rng() % (h - hh));
-        fill(x0, y0, ww, hh, 0xF4F4F4);
-        fill(x0, y0, ww, 28, 0x3A4A5A);
-        // Text: rows of 7x12 glyph cells with random strokes.
-        for (int ty = y0 + 40; ty + 12 < y0 + hh - 10; ty += 18)
-            for (int tx = x0 + 10; tx + 7 < x0 + ww - 10; tx += 8) {
-                if (rng() % 9 == 0) continue;  // spaces
-                for (int s = 0; s < 6; ++s) {
-                    const int gx = tx + static_cast<int>(rng() % 6), gy = ty + static_cast<int>(rng() % 11);
-                    fill(gx, gy, 1 + static_cast<int>(rng() % 2), 1 + static_cast<int>(rng() % 3), 0x202020 + (rng() % 3) * 0x101010);
-                }
-            }
-    }
-    // A photo: smooth colour with noise, an eighth of the screen.
-    const int pw = w / 4, ph = h / 2, px = w - pw - 20, py = h / 4;
-    for (int y = py; y < py + ph; ++y)
-        for (int x = px; x < px + pw; ++x) {
-            const int n = static_cast<int>(rng() % 24);
-            const uint32_t r = static_cast<uint32_t>(std::clamp(100 + (x - px) * 120 / pw + n, 0, 255));
-            const uint32_t g = static_cast<uint32_t>(std::clamp(80 + (y - py) * 100 / ph + n, 0, 255));
-            const uint32_t b = static_cast<uint32_t>(std::clamp(60 + n * 2, 0, 255));
-            p[static_cast<std::size_t>(y) * w + x] = r << 16 | g << 8 | b;
-        }
-    fill(0, h - 32, w, 32, 0x202830);  // a panel
-    return p;
-}
-
-struct ToolResult {
-    double ms = 0;
-    uintmax_t bytes = 0;
+struct Tool {
+    std::string name;
+    std::function<double()> run;  // ms, negative on failure
+    std::string file;
+    std::vector<double> ms;
 };
 
-ToolResult RunTool(const std::string& display, const std::vector<std::string>& argv, const std::string& out, int runs) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        fs::remove(out);
-        testsupport::Process::Options o;
-        o.argv = argv;
-        o.env = {{"DISPLAY", display}};
-        const auto t0 = Clock::now();
-        testsupport::Process p(o);
-        p.Wait(std::chrono::seconds(30));
-        times.push_back(Ms(Clock::now() - t0));
+// Waits for the next MapNotify of a window with this title.
+double WaitForMap(testsupport::XSession& x, const std::string& title, Clock::time_point t0) {
+    xcb_connection_t* c = x.connection();
+    const auto end = t0 + std::chrono::seconds(5);
+    while (Clock::now() < end) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            const bool map = (e->response_type & 0x7F) == XCB_MAP_NOTIFY;
+            const xcb_window_t w = map ? reinterpret_cast<xcb_map_notify_event_t*>(e)->window : 0;
+            std::free(e);
+            if (map && (x.Property(w, "WM_NAME") == title || x.Property(w, "_NET_WM_NAME") == title))
+                return Ms(Clock::now() - t0);
+        }
+        pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+        poll(&p, 1, 5);
     }
-    ToolResult r;
-    r.ms = Median(times);
-    r.bytes = fs::exists(out) ? fs::file_size(out) : 0;
-    return r;
+    return -1;
 }
 
-int RunSize(int argc, char** argv, int w, int h) {
+void Drop(xcb_connection_t* c) {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
+}
+
+int RunSize(int argc, char** argv, int w, int h, int rounds) {
     testsupport::XSession::Options xo;
     xo.width = w;
     xo.height = h;
+    xo.trayHost = true;
     testsupport::XSession x(xo);
     if (!x.ok()) {
         std::printf("no Xvfb for %dx%d\n", w, h);
         return 1;
     }
-    x.SetRootPicture(DesktopPicture(w, h));
     setenv("DISPLAY", x.display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
+    const std::vector<uint32_t> desktop = bench::DesktopPicture(w, h);
+    x.SetRootPicture(desktop);
 
     const std::string dir = testsupport::MakeTempDir("vornika-bench-capture");
-    const int runs = w > 2000 ? 7 : 11;
-    std::printf("\n== %dx%d (median of %d runs)\n", w, h, runs);
-
-    // Ours: grab + write, as a whole-screen capture does.
-    auto grabber = platform::CreateScreenGrabber();
-    const platform::ScreenRect area = platform::PrimaryScreenRect();
-    Image img;
-    std::vector<double> grabMs, writeMs, totalMs;
-    const std::string ours = dir + "/ours.png";
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        grabber = platform::CreateScreenGrabber();
-        grabber->Grab(area, img);
-        const auto t1 = Clock::now();
-        codecs::WritePngFile(img, ours);
-        const auto t2 = Clock::now();
-        grabMs.push_back(Ms(t1 - t0));
-        writeMs.push_back(Ms(t2 - t1));
-        totalMs.push_back(Ms(t2 - t0));
+    testsupport::AppUnderTest vornika(x);
+    vornika.WriteIni("[Form]\nShowFormStart=0\n[Auto]\nNotShowFormAfterScreenshot=1\n");
+    vornika.Start({"/hide"});
+    const std::string shots = vornika.dir() + "/ScreenShots";
+    if (!testsupport::WaitUntil([&] { return fs::is_directory(shots); }, std::chrono::seconds(10))) {
+        std::printf("vornika did not start\n");
+        return 1;
     }
-    const double oursMs = Median(totalMs);
-    const uintmax_t oursBytes = fs::file_size(ours);
-    std::printf("vornika  grab %.1f ms (%s) + png %.1f ms = %.1f ms, %ju bytes\n", Median(grabMs),
-                grabber->UsesSharedMemory() ? "MIT-SHM" : "GetImage", Median(writeMs), oursMs, oursBytes);
+    bench::DirWatch watch(shots);
+    bool ready = false;
+    for (int i = 0; i < 20 && !ready; ++i) {
+        watch.Drain();
+        x.Tap("Print");
+        ready = watch.WaitFor("!screenshot.png", std::chrono::milliseconds(1500));
+    }
+    if (!ready) {
+        std::printf("Print never produced a screenshot\n");
+        return 1;
+    }
 
-    const ToolResult scrot = RunTool(x.display(), {"scrot", "-o", dir + "/scrot.png"}, dir + "/scrot.png", runs);
-    const ToolResult maim = RunTool(x.display(), {"maim", dir + "/maim.png"}, dir + "/maim.png", runs);
-    std::printf("scrot    %.1f ms, %ju bytes\n", scrot.ms, scrot.bytes);
-    std::printf("maim     %.1f ms, %ju bytes\n", maim.ms, maim.bytes);
-    if (scrot.ms > 0 && maim.ms > 0 && scrot.bytes && maim.bytes)
-        std::printf("ratios   time: %.2f of scrot, %.2f of maim;  size: %.2f of scrot, %.2f of maim\n",
-                    oursMs / scrot.ms, oursMs / maim.ms, double(oursBytes) / scrot.bytes,
-                    double(oursBytes) / maim.bytes);
-
-    // PNG tunings on the same picture.
-    using codecs::PngRowFilter;
-    struct Tuning {
-        const char* name;
-        codecs::PngTuning t;
-    } tunings[] = {
-        {"default", {}},
-        {"1 thread", {1, 0, PngRowFilter::Up, 1}},
-        {"up 1", {1, 0, PngRowFilter::Up, 0}},
-        {"sub 1", {1, 0, PngRowFilter::Sub, 0}},
-        {"paeth 1", {1, 0, PngRowFilter::Paeth, 0}},
-        {"adaptive 1", {1, 0, PngRowFilter::Adaptive, 0}},
-        {"adaptive 3", {3, 0, PngRowFilter::Adaptive, 0}},
-        {"adaptive 6", {6, 0, PngRowFilter::Adaptive, 0}},
-        {"adaptive rle", {1, 3, PngRowFilter::Adaptive, 0}},
-        {"none 1", {1, 0, PngRowFilter::None, 0}},
-    };
-    for (const Tuning& t : tunings) {
-        std::vector<double> ms;
-        std::size_t bytes = 0;
-        for (int i = 0; i < std::max(3, runs / 2); ++i) {
-            const auto t0 = Clock::now();
-            bytes = codecs::EncodePngTuned(img, t.t).size();
-            ms.push_back(Ms(Clock::now() - t0));
+    const std::map<std::string, std::string> env{{"DISPLAY", x.display()}};
+    std::vector<Tool> tools;
+    tools.push_back({"vornika",
+                     [&] {
+                         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                         watch.Drain();
+                         const auto t0 = Clock::now();
+                         x.Tap("Print");
+                         return watch.WaitFor("!screenshot.png", std::chrono::seconds(5)) ? Ms(Clock::now() - t0)
+                                                                                          : -1.0;
+                     },
+                     vornika.screenshotPath(),
+                     {}});
+    auto external = [&](const std::string& name, std::vector<std::string> argv, const std::string& file) {
+        if (!Installed(argv[0])) {
+            std::printf("(%s is not installed: left out)\n", name.c_str());
+            return;
         }
-        std::printf("  png %-20s %7.1f ms %9zu bytes (%.2f of maim)\n", t.name, Median(ms), bytes,
-                    maim.bytes ? double(bytes) / maim.bytes : 0.0);
+        tools.push_back({name, [argv, env, file] {
+                             fs::remove(file);
+                             return bench::RunProcessMs(argv, env);
+                         },
+                         file, {}});
+    };
+    external("scrot", {"scrot", "-o", dir + "/scrot.png"}, dir + "/scrot.png");
+    external("maim", {"maim", dir + "/maim.png"}, dir + "/maim.png");
+    external("flameshot", {"flameshot", "full", "--path", dir + "/flameshot.png"}, dir + "/flameshot.png");
+    external("ksnip", {"ksnip", "--fullscreen", "--save", "--path", dir + "/ksnip.png"}, dir + "/ksnip.png");
+
+    std::printf("\n== %dx%d, %d interleaved rounds after 2 of warm-up; load average %s\n", w, h, rounds,
+                bench::LoadAverage().c_str());
+    for (int r = -2; r < rounds; ++r)
+        for (Tool& t : tools) {
+            const double ms = t.run();
+            if (r >= 0 && ms >= 0) t.ms.push_back(ms);
+        }
+    std::printf("load average after: %s\n", bench::LoadAverage().c_str());
+
+    std::printf("Print (or the tool's run) -> file in place:\n");
+    const uintmax_t oursBytes = fs::exists(tools[0].file) ? fs::file_size(tools[0].file) : 0;
+    for (const Tool& t : tools) {
+        const uintmax_t bytes = fs::exists(t.file) ? fs::file_size(t.file) : 0;
+        std::printf("  %-9s %s, %d runs, file %ju bytes\n", t.name.c_str(), bench::Describe(bench::Summarize(t.ms)).c_str(),
+                    static_cast<int>(t.ms.size()), bytes);
+    }
+    std::vector<double> after;
+    for (double v : tools[0].ms) after.push_back(v - kTimerMs);
+    std::printf("  vornika after its %.0f ms pause: %s\n", kTimerMs, bench::Describe(bench::Summarize(after)).c_str());
+    for (std::size_t i = 1; i < tools.size(); ++i) {
+        const Tool& t = tools[i];
+        std::vector<double> whole, afterTimer;
+        for (std::size_t k = 0; k < std::min(t.ms.size(), tools[0].ms.size()); ++k) {
+            whole.push_back(tools[0].ms[k] / t.ms[k]);
+            afterTimer.push_back((tools[0].ms[k] - kTimerMs) / t.ms[k]);
+        }
+        const bench::Stats a = bench::Summarize(whole), b = bench::Summarize(afterTimer);
+        const uintmax_t bytes = fs::exists(t.file) ? fs::file_size(t.file) : 0;
+        std::printf("  ratio to %-9s whole %.2f (%.2f-%.2f), after the pause %.2f (%.2f-%.2f), file size %.3f\n",
+                    t.name.c_str(), a.median, a.min, a.max, b.median, b.min, b.max,
+                    bytes ? static_cast<double>(oursBytes) / bytes : 0.0);
+    }
+
+    // Ctrl+Print: until the overlay is on the screen.
+    {
+        xcb_connection_t* c = x.connection();
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, x.root(), XCB_CW_EVENT_MASK, &mask);
+        x.Sync();
+        std::vector<double> shown;
+        int wrong = 0;
+        const std::vector<uint32_t> screen = x.Grab({0, 0, w, h});  // the desktop with the tray on it
+        for (int r = -1; r < rounds; ++r) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            Drop(c);
+            const auto t0 = Clock::now();
+            x.Tap("Print", {"Control_L"});
+            const double ms = WaitForMap(x, "Vornika overlay", t0);
+            if (r >= 0 && ms >= 0) shown.push_back(ms);
+            if (x.Grab({0, 0, w, h}) != screen) ++wrong;
+            x.Tap("Escape");
+            testsupport::WaitUntil([&] { return x.PopupWindows().empty(); }, std::chrono::seconds(3));
+        }
+        const uint32_t none = 0;
+        xcb_change_window_attributes(c, x.root(), XCB_CW_EVENT_MASK, &none);
+        std::vector<double> afterPause;
+        for (double v : shown) afterPause.push_back(v - kTimerMs);
+        std::printf("Ctrl+Print -> overlay mapped with the picture: %s; after the pause %s%s\n",
+                    bench::Describe(bench::Summarize(shown)).c_str(), bench::Describe(bench::Summarize(afterPause)).c_str(),
+                    wrong ? " (THE SCREEN DIFFERED FROM THE PICTURE)" : "");
+    }
+    vornika.Stop();
+
+    // The same steps inside this process.
+    {
+        std::vector<double> fired, grabMs, encodeMs, writeMs;
+        std::unique_ptr<platform::IOneShotTimer> timer = platform::Backend().CreateOneShotTimer();
+        for (int i = 0; i < rounds; ++i) {
+            QEventLoop loop;
+            Clock::time_point t0;
+            timer->OnTimer = [&] {
+                fired.push_back(Ms(Clock::now() - t0));
+                loop.quit();
+            };
+            t0 = Clock::now();
+            timer->Start(static_cast<int>(kTimerMs));
+            loop.exec();
+        }
+        const platform::ScreenRect area{0, 0, w, h};
+        std::size_t bytes = 0;
+        for (int i = 0; i < rounds; ++i) {
+            const auto t0 = Clock::now();
+            // As the program does: a grabber for each capture.
+            std::unique_ptr<platform::IScreenPicture> picture = platform::CreateScreenGrabber()->GrabPicture(area);
+            const auto t1 = Clock::now();
+            bytes = codecs::EncodePng(picture->Pixels()).size();
+            const auto t2 = Clock::now();
+            codecs::WritePngFile(picture->Pixels(), dir + "/ours.png");
+            const auto t3 = Clock::now();
+            grabMs.push_back(Ms(t1 - t0));
+            encodeMs.push_back(Ms(t2 - t1));
+            writeMs.push_back(Ms(t3 - t2));
+        }
+        std::printf("inside the process (%d runs):\n", rounds);
+        std::printf("  timer of %.0f ms fired after %s\n", kTimerMs, bench::Describe(bench::Summarize(fired)).c_str());
+        std::printf("  grab (%s)        %s\n", platform::CreateScreenGrabber()->UsesSharedMemory() ? "MIT-SHM" : "GetImage",
+                    bench::Describe(bench::Summarize(grabMs)).c_str());
+        std::printf("  copy                 none: the file is encoded from the grab's memory\n");
+        std::printf("  PNG encode           %s, %zu bytes\n", bench::Describe(bench::Summarize(encodeMs)).c_str(), bytes);
+        std::printf("  encode + write file  %s\n", bench::Describe(bench::Summarize(writeMs)).c_str());
+
+        // PNG tunings on the same picture.
+        const Image img = [&] {
+            Image i(w, h);
+            i.pixels = desktop;
+            return i;
+        }();
+        const uintmax_t maimBytes = fs::exists(dir + "/maim.png") ? fs::file_size(dir + "/maim.png") : 0;
+        using codecs::PngRowFilter;
+        struct Tuning {
+            const char* name;
+            codecs::PngTuning t;
+        } tunings[] = {
+            {"default", {}},
+            {"1 thread", {1, 0, PngRowFilter::Up, 1}},
+            {"up rle", {1, 3, PngRowFilter::Up, 0}},
+            {"sub 1", {1, 0, PngRowFilter::Sub, 0}},
+            {"paeth 1", {1, 0, PngRowFilter::Paeth, 0}},
+            {"adaptive 1", {1, 0, PngRowFilter::Adaptive, 0}},
+            {"up 2", {2, 0, PngRowFilter::Up, 0}},
+            {"adaptive 6", {6, 0, PngRowFilter::Adaptive, 0}},
+        };
+        std::printf("PNG tunings (median of 5):\n");
+        for (const Tuning& t : tunings) {
+            std::vector<double> ms;
+            std::size_t size = 0;
+            for (int i = 0; i < 5; ++i) {
+                const auto t0 = Clock::now();
+                size = codecs::EncodePngTuned(img, t.t).size();
+                ms.push_back(Ms(Clock::now() - t0));
+            }
+            std::printf("  %-12s %7.1f ms %9zu bytes (%.3f of maim)\n", t.name, bench::Summarize(ms).median, size,
+                        maimBytes ? static_cast<double>(size) / maimBytes : 0.0);
+        }
     }
 
     // The overlay during a drag: each step is one processed movement, drawn
     // and pushed to the X server; the round trip at the end of each step
     // waits until the server has taken the pixels.
     {
-        capture::TCaptureState state;  // the loupe at the settings' defaults
+        capture::TCaptureState state;
         state.ScrShotDir = dir + "/";
         bool done = false;
         TMainWindow* o = TMainWindow::Create([&](TObject*, uint32_t, int32_t, int32_t) { done = true; }, 0, state);
         for (int i = 0; i < 20; ++i) app.processEvents();
         std::vector<double> frame;
-        o->MouseMove(w / 2, h / 2);
-        o->ButtonDown(w / 2, h / 2);
-        const int steps = 300;
-        for (int i = 0; i < steps; ++i) {
-            // A sweep towards the bottom-left corner and back, so that the
-            // loupe jumps corners as well.
-            const double t = static_cast<double>(i) / steps;
-            const int px = static_cast<int>(w / 2 - (w / 2 - 20) * (t < 0.5 ? 2 * t : 2 - 2 * t));
-            const int py = static_cast<int>(h / 2 + (h / 2 - 20) * (t < 0.5 ? 2 * t : 2 - 2 * t));
-            const auto t0 = Clock::now();
-            o->MouseMove(px, py);
-            x.Sync();
-            free(xcb_get_input_focus_reply(platform::x11::X11Connection(),
-                                           xcb_get_input_focus(platform::x11::X11Connection()), nullptr));
-            frame.push_back(Ms(Clock::now() - t0));
+        if (o) {
+            o->MouseMove(w / 2, h / 2);
+            o->ButtonDown(w / 2, h / 2);
+            const int steps = 300;
+            for (int i = 0; i < steps; ++i) {
+                // A sweep towards the bottom-left corner and back, so that the
+                // loupe jumps corners as well.
+                const double t = static_cast<double>(i) / steps;
+                const int px = static_cast<int>(w / 2 - (w / 2 - 20) * (t < 0.5 ? 2 * t : 2 - 2 * t));
+                const int py = static_cast<int>(h / 2 + (h / 2 - 20) * (t < 0.5 ? 2 * t : 2 - 2 * t));
+                const auto t0 = Clock::now();
+                o->MouseMove(px, py);
+                xcb_connection_t* c = platform::x11::X11Connection();
+                std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                frame.push_back(Ms(Clock::now() - t0));
+            }
+            o->Cancel();
         }
-        o->Cancel();
         for (int i = 0; i < 20 && !done; ++i) app.processEvents();
-        std::sort(frame.begin(), frame.end());
-        std::printf("overlay  frame during a drag: median %.2f ms, 95th %.2f ms, max %.2f ms\n", frame[frame.size() / 2],
-                    frame[frame.size() * 95 / 100], frame.back());
+        const bench::Stats s = bench::Summarize(frame);
+        std::printf("overlay frame during a drag: %s\n", bench::Describe(s).c_str());
     }
     fs::remove_all(dir);
     return 0;
@@ -225,11 +327,12 @@ int RunSize(int argc, char** argv, int w, int h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3) return RunSize(argc, argv, std::atoi(argv[1]), std::atoi(argv[2]));
+    if (argc >= 3) return RunSize(argc, argv, std::atoi(argv[1]), std::atoi(argv[2]), argc > 3 ? std::atoi(argv[3]) : 15);
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
     const char* sizes[][2] = {{"1920", "1080"}, {"3840", "2160"}};
     int rc = 0;
     for (auto& s : sizes) {
-        const std::string cmd = std::string("'") + argv[0] + "' " + s[0] + " " + s[1];
+        const std::string cmd = std::string("'") + argv[0] + "' " + s[0] + " " + s[1] + " " + std::to_string(rounds);
         std::fflush(stdout);
         rc |= std::system(cmd.c_str());
     }

@@ -1,77 +1,120 @@
-// Time from exec to the tray icon docked, and resident memory at idle.
+// Start-up as the user meets it: from exec to the tray icon docked (seen in
+// the X events: the icon window reparented into the tray and mapped), then
+// the resident memory 5 s later (RSS and PSS) and which large libraries the
+// idle process holds.
 // Usage: bench_startup [runs]
-#include <chrono>
+#include <poll.h>
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
-#include <algorithm>
 
+#include "bench/support/bench_util.h"
 #include "tests/support/app_under_test.h"
 #include "tests/support/x_session.h"
 
-using namespace std::chrono;
+using bench::Clock;
+using bench::Ms;
 using testsupport::AppUnderTest;
 using testsupport::XSession;
 
 namespace {
 
-// kB figures of /proc/<pid>/smaps_rollup.
-long SmapsField(pid_t pid, const std::string& field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+// Waits for our icon window to be reparented away from the root window and
+// mapped there; the time since t0 in ms, negative when it never docks.
+double WaitForDock(XSession& x, Clock::time_point t0) {
+    xcb_connection_t* c = x.connection();
+    xcb_window_t icon = XCB_NONE;
+    const auto end = t0 + std::chrono::seconds(10);
+    while (Clock::now() < end) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            const uint8_t type = e->response_type & 0x7F;
+            if (type == XCB_REPARENT_NOTIFY && icon == XCB_NONE) {
+                const auto* r = reinterpret_cast<xcb_reparent_notify_event_t*>(e);
+                if (r->parent != x.root() && x.Property(r->window, "WM_CLASS").find("vornika") != std::string::npos) {
+                    icon = r->window;
+                    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                    xcb_change_window_attributes(c, icon, XCB_CW_EVENT_MASK, &mask);
+                    // Mapped before we listened: docked already.
+                    if (x.IsViewable(icon)) {
+                        std::free(e);
+                        return Ms(Clock::now() - t0);
+                    }
+                }
+            } else if (type == XCB_MAP_NOTIFY && icon != XCB_NONE &&
+                       reinterpret_cast<xcb_map_notify_event_t*>(e)->window == icon) {
+                std::free(e);
+                return Ms(Clock::now() - t0);
+            }
+            std::free(e);
+        }
+        pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+        poll(&p, 1, 5);
+    }
     return -1;
 }
 
-bool MapsContain(pid_t pid, const std::string& needle) {
+// Shared libraries mapped into pid whose names contain one of these.
+std::string LoadedOf(pid_t pid, const std::vector<std::string>& names) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> found;
     for (std::string line; std::getline(in, line);)
-        if (line.find(needle) != std::string::npos) return true;
-    return false;
+        for (const std::string& n : names)
+            if (line.find(n) != std::string::npos) found.insert(n);
+    std::string out;
+    for (const std::string& n : names) out += "  " + n + (found.count(n) ? " yes" : " no");
+    return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 7;
     XSession x(XSession::Options{1920, 1080, true, false});
     if (!x.ok()) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
-    std::vector<double> dockMs;
-    long rss = -1, pss = -1;
-    bool gl = false, curl = false;
+    std::printf("load average before: %s\n", bench::LoadAverage().c_str());
+    xcb_connection_t* c = x.connection();
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, x.root(), XCB_CW_EVENT_MASK, &mask);
+    x.Sync();
+    std::vector<double> dock, rss, pss;
+    std::string libs;
     for (int i = 0; i < runs; ++i) {
         AppUnderTest app(x);
-        const auto start = steady_clock::now();
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
+        const auto t0 = Clock::now();
         app.Start({"/hide"});
-        if (!testsupport::WaitUntil([&] { return !x.TrayIcons().empty(); }, seconds(10))) {
-            std::fprintf(stderr, "tray icon did not dock\n");
+        const double ms = WaitForDock(x, t0);
+        if (ms < 0) {
+            std::fprintf(stderr, "the tray icon did not dock\n");
             return 1;
         }
-        dockMs.push_back(duration<double, std::milli>(steady_clock::now() - start).count());
-        if (i == runs - 1) {
-            std::this_thread::sleep_for(seconds(2));
-            rss = SmapsField(app.process().pid(), "Rss");
-            pss = SmapsField(app.process().pid(), "Pss");
-            // libGL itself is a link dependency of Qt's GUI library; what costs
-            // memory is Qt's GL integration and the GL driver it loads.
-            gl = MapsContain(app.process().pid(), "glx-integration") ||
-                 MapsContain(app.process().pid(), "libGLX_mesa") || MapsContain(app.process().pid(), "_dri.so");
-            curl = MapsContain(app.process().pid(), "libcurl");
-        }
+        dock.push_back(ms);
+        std::this_thread::sleep_until(t0 + std::chrono::milliseconds(static_cast<int>(ms)) + std::chrono::seconds(5));
+        const pid_t pid = app.process().pid();
+        rss.push_back(bench::SmapsKb(pid, "Rss") / 1024.0);
+        pss.push_back(bench::SmapsKb(pid, "Pss") / 1024.0);
+        libs = LoadedOf(pid, {"libQt6Widgets", "libicu", "libfontconfig", "libfreetype", "libGLX_mesa", "_dri.so",
+                              "libxcb-glx", "libcurl", "libdbus"});
         app.Stop();
-        testsupport::WaitUntil([&] { return x.TrayIcons().empty(); }, seconds(5));
+        testsupport::WaitUntil([&] { return x.TrayIcons().empty(); }, std::chrono::seconds(5));
     }
-    std::sort(dockMs.begin(), dockMs.end());
-    std::printf("exec to tray icon docked: median %.1f ms (min %.1f, max %.1f, %d runs)\n", dockMs[dockMs.size() / 2],
-                dockMs.front(), dockMs.back(), runs);
-    std::printf("idle resident memory: RSS %.1f MiB, PSS %.1f MiB\n", rss / 1024.0, pss / 1024.0);
-    std::printf("idle process loaded GL integration or driver: %s, libcurl: %s\n", gl ? "yes" : "no",
-                curl ? "yes" : "no");
+    std::printf("exec -> tray icon docked (reparent + map seen): %s, %d runs\n",
+                bench::Describe(bench::Summarize(dock)).c_str(), runs);
+    std::printf("5 s after docking: RSS %s, PSS %s\n", bench::Describe(bench::Summarize(rss), "MiB").c_str(),
+                bench::Describe(bench::Summarize(pss), "MiB").c_str());
+    std::printf("libraries in the idle process:%s\n", libs.c_str());
+    std::printf("load average after: %s\n", bench::LoadAverage().c_str());
+    for (const char* peer : {"flameshot", "ksnip"})
+        if (std::system((std::string("command -v ") + peer + " >/dev/null 2>&1").c_str()) != 0)
+            std::printf("(%s is not installed: left out)\n", peer);
     return 0;
 }

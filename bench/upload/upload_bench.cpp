@@ -1,7 +1,8 @@
 // Prints: a 20 MB picture posted by the upload worker and by `curl -F` to
-// the reference host on loopback (times and their ratio), the worker
-// process's peak memory, and the PNG -> JPEG conversion of a 3840x2160
-// screenshot.
+// the reference host on loopback, both timed as whole processes in
+// interleaved rounds (medians, min-max, the ratio round by round), the
+// worker process's peak memory, and the PNG -> JPEG conversion of a
+// 3840x2160 screenshot.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/support/bench_util.h"
 #include "platform/codecs/png_codec.h"
 #include "upload/picture_prep.h"
 #include "upload/upload_module.h"
@@ -110,27 +112,40 @@ int main(int argc, char** argv) {
     const double mb = std::filesystem::file_size(file) / 1048576.0;
     const std::string domain = "localhost:" + std::to_string(port);
 
-    const int runs = 3;
-    double worker = 1e9, curl = 1e9;
+    // Both as whole processes, interleaved, after one warm-up round each.
+    const int runs = 9;
+    std::vector<double> worker, curl, ratio;
     long peak = 0;
-    for (int i = 0; i < runs; ++i) {
+    int failed = 0;
+    for (int i = -1; i < runs; ++i) {
         const std::string cmd = std::string(argv[0]) + " --worker " + domain + " " + file;
+        const auto t0 = Clock::now();
         FILE* p = ::popen(cmd.c_str(), "r");
         double s = 0;
         long kb = 0;
         int ok = 0;
-        if (p && std::fscanf(p, "%lf %ld %d", &s, &kb, &ok) == 3 && ok) {
-            worker = std::min(worker, s);
-            peak = std::max(peak, kb);
+        const bool read = p && std::fscanf(p, "%lf %ld %d", &s, &kb, &ok) == 3 && ok;
+        const bool exited = p && ::pclose(p) == 0;
+        const double workerMs = bench::Ms(Clock::now() - t0);
+        const double curlMs = bench::RunProcessMs({"curl", "-s", "-o", "/dev/null", "-F", "file1=@" + file, "-F",
+                                                   "status=2", "-F", "send=1", "http://up1." + domain + "/uploadpic/"});
+        if (!read || !exited || curlMs < 0) {
+            ++failed;
+            continue;
         }
-        if (p) ::pclose(p);
-        const std::string curlCmd = "curl -s -o /dev/null -F file1=@" + file + " -F status=2 -F send=1 http://up1." +
-                                    domain + "/uploadpic/";
-        const auto t0 = Clock::now();
-        if (std::system(curlCmd.c_str()) == 0) curl = std::min(curl, std::chrono::duration<double>(Clock::now() - t0).count());
+        if (i < 0) continue;
+        worker.push_back(workerMs);
+        curl.push_back(curlMs);
+        ratio.push_back(workerMs / curlMs);
+        peak = std::max(peak, kb);
     }
-    std::printf("upload of %.1f MB to the local host (best of %d):\n", mb, runs);
-    std::printf("  worker  %.3f s\n  curl -F %.3f s\n  ratio worker/curl %.2f\n", worker, curl, worker / curl);
+    std::printf("upload of %.1f MB to the local host, whole processes, %d interleaved rounds (load average %s):\n", mb,
+                runs, bench::LoadAverage().c_str());
+    std::printf("  worker  %s\n  curl -F %s\n", bench::Describe(bench::Summarize(worker)).c_str(),
+                bench::Describe(bench::Summarize(curl)).c_str());
+    const bench::Stats r = bench::Summarize(ratio);
+    std::printf("  ratio worker/curl, round by round: median %.2f (min %.2f, max %.2f)%s\n", r.median, r.min, r.max,
+                failed ? " SOME ROUNDS FAILED" : "");
     std::printf("  worker process peak memory %.1f MB (file %.1f MB)\n", peak / 1024.0, mb);
 
     // JPEG conversion of a 4K screenshot (flat areas and gradients, like a desktop).
