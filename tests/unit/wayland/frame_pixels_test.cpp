@@ -34,7 +34,7 @@ std::vector<uint8_t> Frame(const FrameLayout& f) {
     return data;
 }
 
-TEST(FramePixels, ShmFormatsMapToTheirPixelOrder) {
+TEST(ScreencopyFrame, ShmFormatsMapToTheirPixelOrder) {
     struct Case {
         uint32_t format;
         FramePixelOrder order;
@@ -50,7 +50,7 @@ TEST(FramePixels, ShmFormatsMapToTheirPixelOrder) {
     for (const Case& c : cases) EXPECT_EQ(PixelOrderOfShmFormat(c.format), c.order) << std::hex << c.format;
 }
 
-TEST(FramePixels, FrameLandsAtItsOffsetInThePicture) {
+TEST(ScreencopyFrame, FrameLandsAtItsOffsetInThePicture) {
     struct Case {
         const char* name;
         FramePixelOrder order;
@@ -83,7 +83,7 @@ TEST(FramePixels, FrameLandsAtItsOffsetInThePicture) {
     }
 }
 
-TEST(FramePixels, UnreadableFramesLeaveThePictureAlone) {
+TEST(ScreencopyFrame, UnreadableFramesLeaveThePictureAlone) {
     struct Case {
         const char* name;
         FrameLayout frame;
