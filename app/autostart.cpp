@@ -118,6 +118,12 @@ std::string AutoStartExecLine(const std::string& ExePath) {
     return EscapeDesktopString(quoted + " /hide");
 }
 
+std::string ProgramCommand(const std::string& ExePath) {
+    const std::string name = fs::path(ExePath).filename().string();
+    if (IsPlainCommandName(name) && FoundFirstInPath(ExePath)) return name;
+    return ExePath.find(' ') == std::string::npos ? ExePath : "\"" + ExePath + "\"";
+}
+
 void UpdateAutoStart(TSettings& Settings, const std::string& ExePath) {
     const bool wanted = Settings.ReadSettingsItemBool(keys::Auto::AutoStart);
     const std::string title = AppTitleFromExePath(ExePath);

@@ -19,6 +19,11 @@ std::string AutoStartEntryPath(const std::string& Title);
 // in it can split it or reach a shell.
 std::string AutoStartExecLine(const std::string& ExePath);
 
+// How a shell or a desktop's key binding starts this executable: its bare
+// name when a search of $PATH finds this executable first, else its path
+// (in double quotes when it holds a blank).
+std::string ProgramCommand(const std::string& ExePath);
+
 // AutoStart on and no entry: the entry is written. An existing entry is left
 // as it is, whatever it holds. AutoStart off: an existing entry is removed.
 // Failures are ignored; the setting stays as it is.

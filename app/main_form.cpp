@@ -8,6 +8,7 @@
 #include "app/app_paths.h"
 #include "app/app_state.h"
 #include "app/autostart.h"
+#include "app/hotkey_notice.h"
 #include "app/service_config.h"
 #include "app/settings_catalogue.h"
 #include "app/tray_menu.h"
@@ -92,6 +93,7 @@ void TFMain::FormCreate(const std::vector<std::string>& args) {
 
     // Shown last, so that a docked icon means the program is fully up.
     TrayIcon->Show();
+    NoticeRefusedHotkeys();
 }
 
 void TFMain::ReportWriteError(const std::string& message) {
@@ -135,10 +137,18 @@ void TFMain::RegisterHotkeys() {
     CTRL_SNAPSHOT_ID = kCtrlSnapshotId;
     ALT_SNAPSHOT_ID = kAltSnapshotId;
     SNAPSHOT_ID = kSnapshotId;
-    // A grab that another client holds is simply absent.
-    Hotkeys->Register(CTRL_SNAPSHOT_ID, platform::HotkeyModifier::Ctrl);
-    Hotkeys->Register(ALT_SNAPSHOT_ID, platform::HotkeyModifier::Alt);
-    Hotkeys->Register(SNAPSHOT_ID, platform::HotkeyModifier::None);
+    // A grab that another client holds is absent; the user hears of it once
+    // the tray icon is up.
+    FRefusedHotkeys.Region = !Hotkeys->Register(CTRL_SNAPSHOT_ID, platform::HotkeyModifier::Ctrl);
+    FRefusedHotkeys.Window = !Hotkeys->Register(ALT_SNAPSHOT_ID, platform::HotkeyModifier::Alt);
+    FRefusedHotkeys.Screen = !Hotkeys->Register(SNAPSHOT_ID, platform::HotkeyModifier::None);
+}
+
+void TFMain::NoticeRefusedHotkeys() {
+    if (!FRefusedHotkeys.Any()) return;
+    const std::string program = ProgramCommand(FExePath);
+    std::fprintf(stderr, "%s\n", app::RefusedHotkeysLine(FRefusedHotkeys, program).c_str());
+    TrayIcon->ShowBalloon("Vornika", app::RefusedHotkeysBalloon(FRefusedHotkeys, program));
 }
 
 void TFMain::TrayIconClick(const platform::KeyModifiers& held) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/hotkey_notice.h"
 #include "app/service_config.h"
 #include "common/events.h"
 #include "common/screenshot_options.h"
@@ -172,6 +173,8 @@ private:
     void ReportWriteError(const std::string& message);
     void InitTrayMenu();
     void RegisterHotkeys();
+    // Names the commands to bind instead of the Print Screen keys it could not grab.
+    void NoticeRefusedHotkeys();
     // Aborts and joins a running upload worker before anything is freed.
     void StopWorkers();
 
@@ -184,4 +187,5 @@ private:
     bool FDestroying = false;
     // The finishing overlay ended by the user's Escape.
     bool FCaptureCancelled = false;
+    app::TRefusedHotkeys FRefusedHotkeys;
 };

@@ -21,6 +21,8 @@ public:
     virtual void SetHint(const std::string& hint) = 0;
     virtual void SetMenu(std::vector<TrayMenuItem> items) = 0;
     virtual void Show() = 0;
+    // A short notice beside the icon (a balloon or a desktop notification).
+    virtual void ShowBalloon(const std::string& title, const std::string& text) = 0;
     // A left click, with the modifiers held at the moment of the click.
     std::function<void(const KeyModifiers&)> OnClick;
 };

@@ -85,7 +85,13 @@ public:
         FIcon.show();
     }
 
+    void ShowBalloon(const std::string& title, const std::string& text) override {
+        FIcon.showMessage(QString::fromStdString(title), QString::fromStdString(text), QSystemTrayIcon::Warning,
+                          kBalloonMs);
+    }
+
 private:
+    static constexpr int kBalloonMs = 20000;
     std::function<void()> FNoTray;
     QMenu FMenu;
     QSystemTrayIcon FIcon;
