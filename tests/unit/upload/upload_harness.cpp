@@ -79,6 +79,7 @@ Outcome RunUpload(TUploadJob Job, upload::TServiceIdentity& Identity, platform::
         TUploadManager manager(
             Identity, [&ui](const std::function<void()>& fn) { return ui.RunAndWait(fn); }, [&ui] { ui.Close(); });
         manager.SetTimeouts(Timeouts);
+        manager.SetFailureReport([&](int32_t, const std::string& reason) { out.Failure = reason; });
         const std::thread::id uiId = ui.Id();
         std::string lastPuid = Identity.Puid, lastVer = Identity.ServAppVer;
         auto proc = [&](TObject* Sender, uint32_t Msg, int32_t w, int32_t l) {

@@ -54,6 +54,7 @@ struct Outcome {
     bool AllOnUiThread = true;
     bool SenderIsHttpClient = true;
     bool Finished = false;  // the worker ended within the time limit
+    std::string Failure;    // why it brought no addresses, as the worker told
 };
 
 // Starts one worker on Job and waits (up to limit) until it has ended.

@@ -470,4 +470,36 @@ TEST_F(UploadWorker, ProxyGetsBothRequestsWithBasicAuthenticationFromTheFirst) {
     }
 }
 
+TEST_F(UploadWorker, AFailedUploadSaysWhy) {
+    struct Case {
+        const char* what;
+        Reply params, pic;
+        std::string failure;  // the start of the reason; empty: uploaded
+    };
+    const Case cases[] = {
+        {"uploaded", {200, "usn=up1"}, {200, kFourLines}, ""},
+        {"service refuses", {503, "busy"}, {200, kFourLines}, "the service localhost:"},
+        {"no upload server", {200, "puid=abc"}, {200, kFourLines}, "the service localhost:"},
+        {"upload server refuses", {200, "usn=up1"}, {413, "too big"}, "the upload server up1.localhost:"},
+        {"answer without links", {200, "usn=up1"}, {200, "error\nerror\nerror"},
+         "the upload server's answer holds no links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        paramsReply = c.params;
+        picReply = c.pic;
+        Start();
+        const Outcome o = Send();
+        ASSERT_TRUE(o.Finished);
+        EXPECT_EQ(o.Stored, c.failure.empty());
+        EXPECT_EQ(o.Failure.rfind(c.failure, 0), 0u) << o.Failure;
+        EXPECT_EQ(o.Failure.empty(), c.failure.empty()) << o.Failure;
+        server.reset();
+    }
+    // Nobody listening: the connection's own error is named.
+    params.ServiceDomain = "localhost:" + std::to_string(UnusedPort());
+    const Outcome down = Send();
+    EXPECT_NE(down.Failure.find("did not answer: "), std::string::npos) << down.Failure;
+}
+
 }  // namespace
