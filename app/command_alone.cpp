@@ -193,17 +193,9 @@ private:
 
     void UploadEvent(uint32_t Msg, int32_t wParam, int32_t lParam) {
         const std::string& item = FCommandLine.Items[FResults.size()];
-        if (Msg == WM_UPLOADPROGRESS && FOutput.ProgressWanted()) {
-            if (wParam == -1 && lParam >= 0) FTotal = lParam;
-            if (wParam >= 0 && lParam >= 0) {
-                FOutput.Err(ProgressLine(item, lParam, FTotal));
-                FProgressShown = true;
-            }
-        }
+        const std::string progress = FProgress.Event(Msg, wParam, lParam, item);
+        if (FOutput.ProgressWanted()) FOutput.Err(progress);
         if (Msg != WM_UPLOADDONE) return;
-        if (FProgressShown) FOutput.Err("\n");
-        FProgressShown = false;
-        FTotal = 0;
         FResults.push_back({item, FUpload.Addresses, FUpload.Failure});
         Next();
     }
@@ -214,8 +206,7 @@ private:
     TClipboardUse& FClipboard;
     TOneUpload FUpload;
     std::vector<TUploadResult> FResults;
-    int64_t FTotal = 0;
-    bool FProgressShown = false;
+    TUploadProgress FProgress;
 };
 
 }  // namespace

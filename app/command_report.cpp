@@ -1,10 +1,12 @@
 #include "app/command_report.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/command_line.h"
 #include "app/command_output.h"
 #include "app/links.h"
+#include "common/events.h"
 #include "common/text.h"
 
 namespace app {
@@ -31,6 +33,21 @@ std::string ProgressLine(const std::string& Name, int64_t Sent, int64_t Total) {
     std::string pct = std::to_string(percent);
     pct.insert(0, 3 - pct.size(), ' ');
     return "\r[" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') + "] " + pct + "% " + Name;
+}
+
+std::string TUploadProgress::Event(uint32_t Msg, int32_t wParam, int32_t lParam, const std::string& Name) {
+    if (Msg == WM_UPLOADPROGRESS && lParam >= 0) {
+        if (wParam == -1) {
+            FTotal = lParam;
+        } else {
+            FShown = true;
+            return ProgressLine(Name, lParam, FTotal);
+        }
+    }
+    if (Msg != WM_UPLOADDONE) return {};
+    const bool shown = std::exchange(FShown, false);
+    FTotal = 0;
+    return shown ? "\n" : "";
 }
 
 void FinishUploadCommand(const TCommandLine& Command, const std::vector<TUploadResult>& Results,

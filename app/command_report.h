@@ -23,6 +23,19 @@ std::string PrintedLinks(const TUploadAddresses& Addresses, const std::string& B
 // "\r[##########          ]  50% name".
 std::string ProgressLine(const std::string& Name, int64_t Sent, int64_t Total);
 
+// The progress bar of an upload command, fed with the upload worker's
+// events: a line drawn over itself while a picture is sent, ended with a
+// line break when its upload is done.
+class TUploadProgress {
+public:
+    // The text for stderr of one event (often none); Name: the picture being sent.
+    std::string Event(uint32_t Msg, int32_t wParam, int32_t lParam, const std::string& Name);
+
+private:
+    int64_t FTotal = 0;
+    bool FShown = false;
+};
+
 // The result of one picture of an upload command.
 struct TUploadResult {
     std::string Item;  // the file's absolute path or the address

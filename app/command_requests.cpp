@@ -141,7 +141,7 @@ void TCommandRequests::ScreenshotDone(bool Captured, bool Cancelled) {
 
 void TCommandRequests::StartUploads(const TCommandLine& Command) {
     FFailures.clear();
-    FUploadTotal = 0;
+    FProgress = {};
     // As files dropped on a window: into the list, the list window shown, and
     // with the automatic setting the run starts by itself.
     FForm.AddPictures(JoinLinesCrLf(Command.Items));
@@ -158,25 +158,19 @@ void TCommandRequests::UploadEvent(uint32_t Msg, int32_t wParam, int32_t lParam)
         if (FForm.State.OnePicUrl.empty()) {
             FCapture->UploadDone(std::nullopt, FOnePicFailure.empty() ? "no links came back" : FOnePicFailure);
         } else {
+            const app::TAppState& s = FForm.State;
             FCapture->UploadDone(
-                TUploadAddresses{FForm.State.OnePicUrl, FForm.State.OnePicComUrl, FForm.State.OnePicPreviewUrl, FForm.State.OnePicShortUrl}, "");
+                TUploadAddresses{s.OnePicUrl, s.OnePicComUrl, s.OnePicPreviewUrl, s.OnePicShortUrl}, "");
         }
         return;
     }
     if (!FUploading || !FOutput) return;
-    const bool listIndex = wParam >= 0 && static_cast<std::size_t>(wParam) < FForm.State.PicList.size();
-    if (Msg == WM_UPLOADPROGRESS && FOutput->ProgressWanted()) {
-        if (wParam == -1 && lParam >= 0) FUploadTotal = lParam;
-        if (listIndex && lParam >= 0) {
-            FOutput->Err(ProgressLine(FForm.State.PicList[static_cast<std::size_t>(wParam)].Text, lParam, FUploadTotal));
-            FProgressShown = true;
-        }
-    }
-    if (Msg != WM_UPLOADDONE) return;
-    if (FProgressShown) FOutput->Err("\n");
-    FProgressShown = false;
-    FUploadTotal = 0;
-    if (!FForm.isUpload) FinishUploads();
+    const TPicList& list = FForm.State.PicList;
+    const bool listIndex = wParam >= 0 && static_cast<std::size_t>(wParam) < list.size();
+    const std::string text =
+        FProgress.Event(Msg, wParam, lParam, listIndex ? list[static_cast<std::size_t>(wParam)].Text : "");
+    if (FOutput->ProgressWanted()) FOutput->Err(text);
+    if (Msg == WM_UPLOADDONE && !FForm.isUpload) FinishUploads();
 }
 
 void TCommandRequests::FinishUploads() {

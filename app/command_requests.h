@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/command_report.h"
 
 class TFMain;
 namespace platform {
@@ -49,8 +50,7 @@ private:
     std::unique_ptr<TCaptureCommand> FCapture;
     bool FWaitingForScreenshot = false;
     bool FUploading = false;
-    int64_t FUploadTotal = 0;
-    bool FProgressShown = false;
+    TUploadProgress FProgress;
     std::map<std::string, std::string> FFailures;  // list entry text -> why its upload failed
     std::string FOnePicFailure;
 };

@@ -219,7 +219,9 @@ private:
             return;
         }
         FPending.push_back(std::make_unique<PendingConnection>(
-            client, [this](PendingConnection* c, std::optional<std::vector<std::string>> parts) { Received(c, parts); }));
+            client, [this](PendingConnection* c, std::optional<std::vector<std::string>> parts) {
+                Received(c, std::move(parts));
+            }));
     }
 
     void Received(PendingConnection* connection, std::optional<std::vector<std::string>> parts) {

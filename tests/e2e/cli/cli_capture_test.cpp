@@ -130,8 +130,8 @@ TEST_F(CliCapture, AloneTheLinkStaysOnTheClipboardAfterTheCommandEnded) {
         return n;
     };
     EXPECT_EQ(holders(), 1);
-    ASSERT_EQ(std::system(("printf other | DISPLAY=" + x.display() + " timeout 5 xclip -i -selection clipboard").c_str()),
-              0);
+    const std::string replace = "printf other | DISPLAY=" + x.display() + " timeout 5 xclip -i -selection clipboard";
+    ASSERT_EQ(std::system(replace.c_str()), 0);
     EXPECT_TRUE(WaitUntil([&] { return holders() == 0; }, 10s));
     EXPECT_EQ(Clipboard(), "other");
 }

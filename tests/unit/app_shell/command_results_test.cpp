@@ -10,6 +10,7 @@
 #include "app/command_output.h"
 #include "app/command_report.h"
 #include "app/upload_items.h"
+#include "common/events.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -104,6 +105,28 @@ TEST(CommandReport, ProgressBarFillsWithThePercentage) {
     for (const auto& [sent, total, line] : cases) EXPECT_EQ(app::ProgressLine("a.png", sent, total), line);
 }
 
+TEST(CommandReport, ProgressFollowsTheWorkersEventsPictureByPicture) {
+    app::TUploadProgress progress;
+    struct Step {
+        uint32_t msg;
+        int32_t w, l;
+        const char* name;
+        std::string text;
+    };
+    const Step steps[] = {
+        {WM_UPLOADRESIZING, 0, -1, "a.jpg", ""},
+        {WM_UPLOADPROGRESS, -1, 400, "a.jpg", ""},  // the total comes first
+        {WM_UPLOADPROGRESS, 0, 100, "a.jpg", app::ProgressLine("a.jpg", 100, 400)},
+        {WM_UPLOADPROGRESS, 0, 400, "a.jpg", app::ProgressLine("a.jpg", 400, 400)},
+        {WM_UPLOADPROGRESS, -1, -1, "a.jpg", ""},  // sending and receiving done
+        {WM_UPLOADDONE, 0, -1, "a.jpg", "\n"},
+        // A picture that failed before sending anything leaves no empty line.
+        {WM_UPLOADDONE, 1, -1, "b.png", ""},
+        {WM_UPLOADPROGRESS, 2, 50, "c.gif", app::ProgressLine("c.gif", 50, 0)},  // the last total is not reused
+    };
+    for (const Step& s : steps) EXPECT_EQ(progress.Event(s.msg, s.w, s.l, s.name), s.text) << s.name;
+}
+
 TEST(CommandReport, UploadCommandEndsWithLinksClipboardAndStatus) {
     struct Case {
         const char* what;
@@ -136,7 +159,8 @@ TEST(CommandReport, UploadCommandEndsWithLinksClipboardAndStatus) {
         app::FinishUploadCommand(command, results, kBase, [&](const std::string& t) { clipboard = t; }, output);
         EXPECT_EQ(output.out, c.out);
         EXPECT_EQ(clipboard, c.clipboard);
-        EXPECT_EQ(output.err, c.secondFails ? "vornika: http://o/b.jpg: upload failed: the service did not answer\n" : "");
+        const std::string failure = "vornika: http://o/b.jpg: upload failed: the service did not answer\n";
+        EXPECT_EQ(output.err, c.secondFails ? failure : "");
         EXPECT_EQ(output.status, c.status);
         EXPECT_EQ(output.finishes, 1);
     }
