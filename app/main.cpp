@@ -58,6 +58,10 @@ int RunTray(int argc, char** argv, const app::TCommandLine& command, const std::
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const app::TCommandLine command = app::ParseCommandLine(args);
+    if (const std::string unknown = platform::UnknownRequestedBackend();
+        !unknown.empty() && command.Command != app::TCommand::Help && command.Command != app::TCommand::BadUsage)
+        std::fprintf(stderr, "vornika: VORNIKA_BACKEND names \"%s\", which this build does not have; using %s\n",
+                     unknown.c_str(), platform::Backend().Name().c_str());
     switch (command.Command) {
         case app::TCommand::Help:
             std::fputs(app::HelpText().c_str(), stdout);

@@ -19,13 +19,16 @@ struct Outcome {
     std::string out, err;
 };
 
-// The built program with the given DISPLAY (unset when empty) and no Wayland.
-Outcome RunWithDisplay(const std::vector<std::string>& args, const std::string& display) {
+// The built program with the given DISPLAY (unset when empty), no Wayland
+// session and the given environment besides.
+Outcome RunWithDisplay(const std::vector<std::string>& args, const std::string& display,
+                       const std::map<std::string, std::string>& env = {}) {
     const std::string dir = testsupport::MakeTempDir("vornika-cli-start");
     Process::Options o;
     o.argv = {testsupport::BuiltProgram()};
     o.argv.insert(o.argv.end(), args.begin(), args.end());
-    o.unsetEnv = {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DISPLAY"};
+    o.unsetEnv = {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM", "DISPLAY", "VORNIKA_BACKEND"};
+    o.env = env;
     if (!display.empty()) o.env["DISPLAY"] = display;
     o.env["HOME"] = dir;
     o.env["XDG_CONFIG_HOME"] = dir;
@@ -66,6 +69,14 @@ TEST_F(CliStart, HelpAndVersionNeedNoDisplay) {
     const Outcome version = RunWithDisplay({"--version"}, "");
     EXPECT_NE(version.out.find("\nbackends: wayland, x11\n"), std::string::npos) << version.out;
     EXPECT_NE(version.out.find("\nthis session: x11\n"), std::string::npos) << version.out;
+    // A backend asked for by name, and one this build lacks.
+    const Outcome wayland = RunWithDisplay({"--version"}, "", {{"VORNIKA_BACKEND", "wayland"}});
+    EXPECT_NE(wayland.out.find("\nthis session: wayland\n"), std::string::npos) << wayland.out;
+    EXPECT_EQ(wayland.err, "");
+    const Outcome unknown = RunWithDisplay({"--version"}, "", {{"VORNIKA_BACKEND", "win32"}});
+    EXPECT_EQ(unknown.status, 0);
+    EXPECT_NE(unknown.out.find("\nthis session: x11\n"), std::string::npos) << unknown.out;
+    EXPECT_EQ(unknown.err, "vornika: VORNIKA_BACKEND names \"win32\", which this build does not have; using x11\n");
 }
 
 TEST_F(CliStart, WithoutADisplayTheTrayProgramSaysSoInOneLine) {
