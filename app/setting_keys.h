@@ -37,6 +37,7 @@ inline constexpr TBoolKey UseZoom{"Screenshot", "UseZoom", capture::kDefaultUseZ
 inline constexpr TIntKey ZoomCountX{"Screenshot", "ZoomCountX", capture::kDefaultZoomCountX};
 inline constexpr TIntKey ZoomCountY{"Screenshot", "ZoomCountY", capture::kDefaultZoomCountY};
 inline constexpr TIntKey ZoomScale{"Screenshot", "ZoomScale", capture::kDefaultZoomScale};
+inline constexpr TIntKey Screen{"Screenshot", "Screen", capture::kDefaultScreen};
 }  // namespace Screenshot
 
 namespace PictureSize {

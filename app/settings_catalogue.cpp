@@ -25,6 +25,7 @@ const char* const PageProxy = "Прокси";
 
 const char* const ListVertical = "По верхнему краю\r\nПо центру\r\nПо нижнему краю";
 const char* const ListHorizontal = "По левому краю\r\nПо центру\r\nПо правому краю";
+const char* const ListScreen = "Основной экран\r\nЭкран под указателем\r\nВсе экраны";
 const char* const ListResize = "По большей стороне\r\nПо горизонтали\r\nПо вертикали";
 // The third line's "c" is a Latin letter, not its Cyrillic look-alike: the
 // captions are the program's exact texts, found by whoever looks for them.
@@ -114,6 +115,9 @@ const TEntry kCatalogue[] = {
      .Group = "GrpBxScreenshot", .Caption = "Коэффициент увеличения:", .Key = keys::Screenshot::ZoomScale,
      .Placed = pHorizontal, .MaxLen = 2, .MinValue = 3, .MaxValue = 20,
      .Width = 100},
+    {.Type = stComboBox, .Name = "CmbBoxScreenshot", .TreeGroup = General, .PageName = PageScreenshot, .Group = "",
+     .Caption = "Снимать:", .Key = keys::Screenshot::Screen, .Placed = pHorizontal, .Width = 220,
+     .ListStr = ListScreen},
 
     // Size
     {.Type = stCheckBox, .Name = "ChkBoxPictureSize", .TreeGroup = Upload, .PageName = PageSize,

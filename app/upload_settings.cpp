@@ -54,6 +54,7 @@ void ReadCaptureSettings(TSettings& Settings, capture::TCaptureState& Capture) {
     Capture.ZoomCountX = Settings.ReadSettingsItemInt(keys::Screenshot::ZoomCountX);
     Capture.ZoomCountY = Settings.ReadSettingsItemInt(keys::Screenshot::ZoomCountY);
     Capture.ZoomScale = Settings.ReadSettingsItemInt(keys::Screenshot::ZoomScale);
+    Capture.Screen = Settings.ReadSettingsItemInt(keys::Screenshot::Screen);
 }
 
 }  // namespace app

@@ -9,6 +9,8 @@ namespace capture {
 TCaptureDesktop RealCaptureDesktop() {
     TCaptureDesktop d;
     d.primaryScreen = [] { return platform::PrimaryScreenRect(); };
+    d.screens = [] { return platform::Screens(); };
+    d.pointer = [] { return platform::GetCursorPos(); };
     d.grab = [](const platform::ScreenRect& area) -> std::unique_ptr<platform::IScreenPicture> {
         std::unique_ptr<platform::IScreenGrabber> grabber = platform::CreateScreenGrabber();
         return grabber ? grabber->GrabPicture(area) : nullptr;

@@ -9,12 +9,17 @@
 #include "common/image.h"
 #include "platform/overlay_window.h"
 #include "platform/screen_grabber.h"
+#include "platform/screens.h"
 
 namespace capture {
 
 struct TCaptureDesktop {
     // The primary screen's area in root coordinates.
     std::function<platform::ScreenRect()> primaryScreen;
+    // Every monitor, and the pointer (root coordinates); only asked when a
+    // capture copies another screen than the primary one.
+    std::function<platform::ScreenList()> screens;
+    std::function<platform::ScreenPoint()> pointer;
     // The screen's pixels of an area (root coordinates); null when refused.
     std::function<std::unique_ptr<platform::IScreenPicture>(const platform::ScreenRect&)> grab;
     // The active window's outer frame (root coordinates), if any.

@@ -16,6 +16,8 @@ inline constexpr bool kDefaultUseZoom = true;
 inline constexpr int kDefaultZoomCountX = 51;
 inline constexpr int kDefaultZoomCountY = 31;
 inline constexpr int kDefaultZoomScale = 9;
+// 0 the primary screen, 1 the one under the pointer, 2 all (TScreenChoice).
+inline constexpr int kDefaultScreen = 0;
 
 struct TCaptureState {
     std::string ScrShotDir = "./";           // folder of the result file, with a trailing '/'
@@ -23,6 +25,7 @@ struct TCaptureState {
     int ZoomCountX = kDefaultZoomCountX;     // loupe cells across (may be lowered to fit)
     int ZoomCountY = kDefaultZoomCountY;     // loupe cells down (may be lowered to fit)
     bool UseZoom = kDefaultUseZoom;
+    int Screen = kDefaultScreen;             // which screens a capture copies
     int ScrShotResultWidth = 0;              // size of the last saved picture; 0 when none
     int ScrShotResultHeight = 0;
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "capture/capture_area.h"
+
 using capture::TPoint;
 
 namespace {
@@ -39,7 +41,15 @@ TMainWindow::~TMainWindow() = default;
 void TMainWindow::Start() {
     FState.ScrShotResultWidth = 0;
     FState.ScrShotResultHeight = 0;
-    FScreen = FDesktop.primaryScreen();
+    const capture::TScreenChoice choice = capture::ScreenChoiceFromInt(FState.Screen);
+    platform::ScreenList screens;
+    if (choice != capture::TScreenChoice::Primary) {
+        if (FDesktop.screens) screens = FDesktop.screens();
+        const platform::ScreenPoint pointer = FDesktop.pointer ? FDesktop.pointer() : platform::ScreenPoint{};
+        FScreen = capture::CaptureArea(choice, screens, pointer, FDesktop.primaryScreen());
+    } else {
+        FScreen = FDesktop.primaryScreen();
+    }
     DCSize = {FScreen.width, FScreen.height};
 
     // Fit the loupe into half the screen; the lowered counts are kept.
@@ -55,6 +65,15 @@ void TMainWindow::Start() {
     if (!FPicture || FPicture->Pixels().width != DCSize.X || FPicture->Pixels().height != DCSize.Y) {
         Close();
         return;
+    }
+    if (choice == capture::TScreenChoice::All && capture::HasGaps(FScreen, screens)) {
+        // The gaps between monitors show whatever the root window holds
+        // there; the picture shows them black, so it needs a copy of its own.
+        const ImageView view = FPicture->Pixels();
+        Image copy(view.width, view.height);
+        for (int y = 0; y < view.height; ++y) std::memcpy(&copy.at(0, y), view.row(y), sizeof(uint32_t) * view.width);
+        capture::BlackenUncovered(copy, FScreen, screens);
+        FPicture = std::make_unique<platform::ImagePicture>(std::move(copy));
     }
 
     if (FScrShotOptions != 0) {

@@ -67,6 +67,7 @@ IBackend& Backend() {
 }
 
 ScreenRect PrimaryScreenRect() { return Backend().PrimaryScreenRect(); }
+ScreenList Screens() { return Backend().Screens(); }
 std::optional<ScreenRect> ActiveWindowFrame() { return Backend().ActiveWindowFrame(); }
 WorkArea GetWorkArea() { return Backend().GetWorkArea(); }
 ScreenPoint GetCursorPos() { return Backend().GetCursorPos(); }

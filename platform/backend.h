@@ -11,6 +11,7 @@
 
 #include "platform/cursor_pos.h"
 #include "platform/screen_grabber.h"
+#include "platform/screens.h"
 #include "platform/work_area.h"
 
 namespace platform {
@@ -35,6 +36,7 @@ public:
 
     // Screens and the pointer.
     virtual ScreenRect PrimaryScreenRect() = 0;
+    virtual ScreenList Screens() = 0;
     virtual std::optional<ScreenRect> ActiveWindowFrame() = 0;
     virtual WorkArea GetWorkArea() = 0;
     virtual ScreenPoint GetCursorPos() = 0;

@@ -72,6 +72,7 @@ public:
 
     // XWayland mirrors the compositor's outputs in RandR, in the same coordinates.
     ScreenRect PrimaryScreenRect() override { return x11::PrimaryScreenRect(); }
+    ScreenList Screens() override { return x11::Screens(); }
 
     std::optional<ScreenRect> ActiveWindowFrame() override {
         if (const std::optional<std::string> tree = SwayTree()) return FocusedWindowRect(*tree);

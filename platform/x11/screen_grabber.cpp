@@ -1,6 +1,5 @@
 #include "platform/screen_grabber.h"
 
-#include <xcb/randr.h>
 #include <xcb/shm.h>
 
 #include <algorithm>
@@ -145,25 +144,6 @@ private:
 };
 
 }  // namespace
-
-ScreenRect PrimaryScreenRect() {
-    xcb_connection_t* c = X11Connection();
-    xcb_screen_t* s = X11DefaultScreen();
-    if (!c || !s) return {};
-    const ScreenRect whole{0, 0, s->width_in_pixels, s->height_in_pixels};
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
-    if (!ext || !ext->present) return whole;
-    auto primary = TakeReply(xcb_randr_get_output_primary_reply(c, xcb_randr_get_output_primary(c, s->root), nullptr));
-    if (!primary || primary->output == XCB_NONE) return whole;
-    auto output = TakeReply(
-        xcb_randr_get_output_info_reply(c, xcb_randr_get_output_info(c, primary->output, XCB_CURRENT_TIME), nullptr));
-    if (!output || output->crtc == XCB_NONE) return whole;
-    auto crtc =
-        TakeReply(xcb_randr_get_crtc_info_reply(c, xcb_randr_get_crtc_info(c, output->crtc, XCB_CURRENT_TIME), nullptr));
-    if (!crtc || crtc->width == 0 || crtc->height == 0) return whole;
-    const ScreenRect r = Intersect({crtc->x, crtc->y, crtc->width, crtc->height}, whole);
-    return r.empty() ? whole : r;
-}
 
 std::unique_ptr<IScreenGrabber> CreateScreenGrabber() {
     xcb_connection_t* c = X11Connection();

@@ -18,6 +18,7 @@ public:
     std::string DisplayProblem() override { return x11::DisplayProblem(); }
 
     ScreenRect PrimaryScreenRect() override { return x11::PrimaryScreenRect(); }
+    ScreenList Screens() override { return x11::Screens(); }
     std::optional<ScreenRect> ActiveWindowFrame() override { return x11::ActiveWindowFrame(); }
     WorkArea GetWorkArea() override { return x11::GetWorkArea(); }
     ScreenPoint GetCursorPos() override { return qt::GetCursorPos(); }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/screen_grabber.h"
+#include "platform/screens.h"
 #include "platform/work_area.h"
 
 namespace platform {
@@ -24,9 +25,12 @@ std::string DisplayProblem();
 // manager runs, at most limit.
 void KeepClipboard(std::chrono::seconds limit);
 
-// The primary output's area in root-window coordinates (RandR); the whole
-// root window when the server names no primary output. Empty without X.
+// The primary monitor's area in root-window coordinates (RandR); the whole
+// root window when the server names no primary monitor. Empty without X.
 ScreenRect PrimaryScreenRect();
+// RandR 1.5 monitors (user-defined ones included), clipped to the root
+// window; without them the primary screen's area alone.
+ScreenList Screens();
 // The outer frame of _NET_ACTIVE_WINDOW in root coordinates: the client
 // window with its border and the decorations of _NET_FRAME_EXTENTS. Nothing
 // when no window is active (or the named window is gone).
