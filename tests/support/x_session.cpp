@@ -1,9 +1,12 @@
 #include "tests/support/x_session.h"
 
+#include <xcb/randr.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -258,6 +261,46 @@ void XSession::SetWorkArea(const Rect& area) {
     xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, FRoot, Atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL,
                         32, 1, &desktop);
     Sync();
+}
+
+namespace {
+
+bool RunXrandr(const std::string& display, std::vector<std::string> args) {
+    args.insert(args.begin(), "xrandr");
+    Process::Options o;
+    o.argv = std::move(args);
+    o.env = {{"DISPLAY", display}};
+    Process p(o);
+    return p.Wait(std::chrono::seconds(10)) == 0;
+}
+
+}  // namespace
+
+bool XSession::SetMonitors(const std::vector<Monitor>& monitors) {
+    for (int i = 0; i < FMonitorsSet; ++i) RunXrandr(FDisplay, {"--delmonitor", "M" + std::to_string(i)});
+    FMonitorsSet = 0;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const Rect& r = monitors[i].rect;
+        // Sizes in millimetres at 96 dpi, for completeness only.
+        const std::string geometry = std::to_string(r.width) + "/" + std::to_string(r.width * 254 / 960) + "x" +
+                                     std::to_string(r.height) + "/" + std::to_string(r.height * 254 / 960) + "+" +
+                                     std::to_string(r.x) + "+" + std::to_string(r.y);
+        const std::string name = (monitors[i].primary ? "*M" : "M") + std::to_string(i);
+        if (!RunXrandr(FDisplay, {"--setmonitor", name, geometry, i == 0 ? "screen" : "none"})) return false;
+        ++FMonitorsSet;
+    }
+    auto reply =
+        TakeReply(xcb_randr_get_monitors_reply(FConnection, xcb_randr_get_monitors(FConnection, FRoot, 1), nullptr));
+    if (!reply) return false;
+    std::vector<Monitor> listed;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it))
+        listed.push_back({{it.data->x, it.data->y, it.data->width, it.data->height}, it.data->primary != 0});
+    if (listed.size() != monitors.size()) return false;
+    for (const Monitor& m : monitors)
+        if (std::none_of(listed.begin(), listed.end(),
+                         [&](const Monitor& l) { return l.rect == m.rect && l.primary == m.primary; }))
+            return false;
+    return true;
 }
 
 void XSession::MovePointer(int x, int y) {

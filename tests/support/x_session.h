@@ -62,6 +62,16 @@ public:
     // Sets _NET_WORKAREA (and _NET_CURRENT_DESKTOP 0) on the root window.
     void SetWorkArea(const Rect& area);
 
+    // Monitors on the one large screen (RandR 1.5, through xrandr): the
+    // first replaces the server's own monitor, the others come on top.
+    // Replaces the monitors of an earlier call. False unless the server then
+    // lists exactly these.
+    struct Monitor {
+        Rect rect;
+        bool primary = false;
+    };
+    bool SetMonitors(const std::vector<Monitor>& monitors);
+
     // XTest input.
     void MovePointer(int x, int y);
     void Button(int button, bool press);
@@ -77,6 +87,7 @@ public:
 private:
     std::string FDisplay;
     int FWidth = 0, FHeight = 0;
+    int FMonitorsSet = 0;
     Process FServer, FTray, FCompositor, FWindowManager;
     xcb_connection_t* FConnection = nullptr;
     xcb_window_t FRoot = 0;

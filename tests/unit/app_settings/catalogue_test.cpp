@@ -106,6 +106,9 @@ const std::vector<CatalogueRow>& Catalogue() {
          .group = "GrpBxScreenshot", .caption = "Коэффициент увеличения:", .section = "Screenshot",
          .key = "ZoomScale", .def = int32_t{9}, .placed = Row, .maxLen = 2, .minValue = 3, .maxValue = 20,
          .width = 100},
+        {.type = stComboBox, .name = "CmbBoxScreenshot", .tree = Gen, .page = "Скриншот", .caption = "Снимать:",
+         .section = "Screenshot", .key = "Screen", .def = int32_t{0}, .placed = Row, .width = 220,
+         .list = "Основной экран\r\nЭкран под указателем\r\nВсе экраны"},
         // Размер
         {.type = stCheckBox, .name = "ChkBoxPictureSize", .tree = Upl, .page = "Размер", .group = "GrpBxPictureSize",
          .caption = "Предварительное уменьшение изображений", .section = "PictureSize", .key = "PicResize",
