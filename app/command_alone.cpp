@@ -117,10 +117,12 @@ public:
           FCommand(Command, Output, Services(Clipboard)),
           FOptions(Command.Area == TCaptureArea::Screen   ? ssoEntireScr
                    : Command.Area == TCaptureArea::Window ? ssoActiveWindow
-                                                          : 0) {}
+                                                          : 0),
+          FScreen(Command.Screen) {}
 
     void Start() {
         ReadCaptureSettings(*FSettings.Settings, FSettings.Capture);
+        if (FScreen >= 0) FSettings.Capture.Screen = FScreen;
         FOverlay = TMainWindow::Create(
             [this](TObject* Sender, uint32_t Msg, int32_t w, int32_t h) {
                 if (Msg != WM_DESTROY) return;
@@ -166,6 +168,7 @@ private:
     TOneUpload FUpload;
     TCaptureCommand FCommand;
     TScrShotOptions FOptions;
+    int FScreen;
     TMainWindow* FOverlay = nullptr;
 };
 

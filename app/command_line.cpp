@@ -22,6 +22,15 @@ std::optional<int> LinkKindByName(const std::string& name) {
     return std::nullopt;
 }
 
+// --screen's words, by the value of the Screenshot Screen setting.
+constexpr const char* kScreenNames[] = {"primary", "pointer", "all"};
+
+std::optional<int> ScreenByName(const std::string& name) {
+    for (int i = 0; i < 3; ++i)
+        if (name == kScreenNames[i]) return i;
+    return std::nullopt;
+}
+
 // Seconds as a plain decimal number ("2", "0.5"); milliseconds, rounded.
 std::optional<int> DelayMs(const std::string& text) {
     if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
@@ -105,6 +114,14 @@ private:
                 return Fail("--delay takes seconds from 0 to " + std::to_string(kMaxDelaySeconds) + ", not \"" +
                             value + "\"");
             FCommand.DelayMs = *ms;
+            return true;
+        }
+        if (capture && name == "--screen") {
+            std::string value;
+            if (!Value(name, inlineValue, value)) return false;
+            const std::optional<int> screen = ScreenByName(value);
+            if (!screen) return Fail("--screen takes primary, pointer or all, not \"" + value + "\"");
+            FCommand.Screen = *screen;
             return true;
         }
         if (capture && name == "--output") {
@@ -224,6 +241,7 @@ std::vector<std::string> CommandArguments(const TCommandLine& c, const std::stri
                 const std::string ms = std::to_string(1000 + c.DelayMs % 1000).substr(1);
                 args.insert(args.end(), {"--delay", std::to_string(c.DelayMs / 1000) + "." + ms});
             }
+            if (c.Screen >= 0 && c.Screen < 3) args.insert(args.end(), {"--screen", kScreenNames[c.Screen]});
             if (!c.Output.empty()) args.insert(args.end(), {"--output", Absolute(c.Output, cwd)});
             if (c.Upload) args.push_back("--upload");
             break;
@@ -273,8 +291,8 @@ std::string VersionText(const std::vector<std::string>& builtBackends, const std
 
 std::string UsageText() {
     return "Usage: vornika [/hide]\n"
-           "       vornika capture screen|window|region [--delay SECONDS] [--output FILE] [--upload]\n"
-           "                       [--copy link|bbcode|preview] [--print]\n"
+           "       vornika capture screen|window|region [--delay SECONDS] [--screen primary|pointer|all]\n"
+           "                       [--output FILE] [--upload] [--copy link|bbcode|preview] [--print]\n"
            "       vornika upload FILE|ADDRESS... [--print] [--copy link|bbcode|preview]\n"
            "       vornika --help | --version\n";
 }
@@ -300,6 +318,9 @@ std::string HelpText() {
            "Options:\n"
            "  --delay SECONDS   wait before the capture\n"
            "      vornika capture screen --delay 5\n"
+           "  --screen WHICH    the primary screen, the one under the pointer, or all as one picture\n"
+           "                    (instead of the Screenshot setting)\n"
+           "      vornika capture region --screen all\n"
            "  --output FILE     also write the capture to FILE, as PNG or JPEG by its extension\n"
            "      vornika capture screen --output shot.jpg\n"
            "  --upload          upload the capture to the picture service\n"

@@ -30,6 +30,7 @@ struct TCommandLine {
     bool Hide = false;  // "/hide": the tray program starts without a window
     TCaptureArea Area = TCaptureArea::Screen;
     int DelayMs = 0;
+    int Screen = -1;     // --screen: 0 primary, 1 under the pointer, 2 all; -1 the setting's choice
     std::string Output;  // --output: also write the capture here (PNG or JPEG by its extension)
     bool Upload = false;
     int CopyKind = 0;    // --copy: 0 none, else the link kind of MakeLinkText (1 link, 2 bbcode, 3 preview)

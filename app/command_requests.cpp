@@ -125,7 +125,7 @@ void TCommandRequests::StartCapture(const TCommandLine& Command) {
 
     FOnePicFailure.clear();
     FWaitingForScreenshot = true;
-    FForm.StartScreenshot(OptionsFor(Command.Area), false);
+    FForm.StartScreenshot(OptionsFor(Command.Area), false, Command.Screen);
     if (!FForm.isScreenshot && FWaitingForScreenshot) {
         FWaitingForScreenshot = false;
         FOutput->Err("vornika: the capture could not start\n");

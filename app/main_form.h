@@ -64,7 +64,9 @@ public:
     void N3Click();   // exit
 
     // Screenshot flow.
-    void StartScreenshot(TScrShotOptions Options, bool FromTimer);
+    // Screen: which screens to copy (capture::TScreenChoice as a number);
+    // -1 for the Screenshot setting's choice.
+    void StartScreenshot(TScrShotOptions Options, bool FromTimer, int Screen = -1);
     void TimerScrShotTimer();
     void OverlayFinished(int32_t w, int32_t h);
 
@@ -114,6 +116,7 @@ public:
 
     TMainWindow* Overlay = nullptr;
     TScrShotOptions PendingScrShotOptions = 0;
+    int PendingScreen = -1;
 
     // Components.
     std::unique_ptr<platform::ITrayIcon> TrayIcon;

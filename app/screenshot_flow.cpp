@@ -16,7 +16,7 @@ constexpr int kScreenshotDelayMs = 300;
 
 }  // namespace
 
-void TFMain::StartScreenshot(TScrShotOptions Options, bool FromTimer) {
+void TFMain::StartScreenshot(TScrShotOptions Options, bool FromTimer, int Screen) {
     if (Overlay || (TimerScrShot && TimerScrShot->Enabled()) || isUpload) return;
     isScreenshot = true;
 
@@ -28,6 +28,7 @@ void TFMain::StartScreenshot(TScrShotOptions Options, bool FromTimer) {
             IsWndShow = false;
         }
         PendingScrShotOptions = Options;
+        PendingScreen = Screen;
         if (TimerScrShot) {
             TimerScrShot->Start(kScreenshotDelayMs);
         } else {
@@ -37,6 +38,7 @@ void TFMain::StartScreenshot(TScrShotOptions Options, bool FromTimer) {
     }
 
     if (Settings) app::ReadCaptureSettings(*Settings, State.Capture);
+    if (PendingScreen >= 0) State.Capture.Screen = PendingScreen;
     // The overlay reports its end later, from the event loop, so the marker
     // is set before the report clears it. Null means no report will come:
     // finish at once as for a cancelled capture.

@@ -174,4 +174,41 @@ TEST_F(ScreensE2E, RegionAcrossTheSeamOfAllScreens) {
     EXPECT_EQ(FirstDifference(*img, Expected(picture_, {450, 150, 171, 111}, true)), "");
 }
 
+struct CommandCase {
+    const char* name;
+    bool programRuns;  // carried out by the running copy, else by the command alone
+    const char* screen;
+    int px, py;
+    Rect area;
+    bool blackGaps;
+};
+
+TEST_F(ScreensE2E, CaptureCommandFollowsScreen) {
+    const CommandCase cases[] = {
+        {"alone_all", false, "all", 900, 100, {0, 0, kW, kH}, true},
+        {"alone_pointer", false, "pointer", 100, 400, kLeft, false},
+        {"running_copy_pointer", true, "pointer", 100, 400, kLeft, false},
+        {"running_copy_primary", true, "primary", 100, 400, kPrimary, false},
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.programRuns) {
+            if (!app_ || !app_->running()) StartWith(2);
+        } else {
+            if (app_) app_->Stop();
+            app_ = std::make_unique<AppUnderTest>(*x_);
+            app_->WriteIni("[Screenshot]\nScreen=0\n");
+        }
+        x_->MovePointer(c.px, c.py);
+        const std::string out = app_->dir() + "/out.png";
+        std::error_code ec;
+        fs::remove(out, ec);
+        AppUnderTest::Command command = app_->StartCommand({"capture", "screen", "--screen", c.screen, "--output", out});
+        ASSERT_EQ(command.process.Wait(20s), 0) << command.Err();
+        auto img = codecs::DecodePngFile(out);
+        ASSERT_TRUE(img.has_value()) << command.Err();
+        EXPECT_EQ(FirstDifference(*img, Expected(picture_, c.area, c.blackGaps)), "");
+    }
+}
+
 }  // namespace

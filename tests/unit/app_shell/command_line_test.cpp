@@ -56,6 +56,7 @@ TEST(CommandLine, CaptureWithItsOptions) {
     EXPECT_EQ(plain.Command, TCommand::Capture);
     EXPECT_EQ(plain.Area, TCaptureArea::Window);
     EXPECT_EQ(plain.DelayMs, 0);
+    EXPECT_EQ(plain.Screen, -1) << "without --screen the setting decides";
     EXPECT_FALSE(plain.Upload);
     EXPECT_FALSE(plain.Print);
     EXPECT_EQ(plain.CopyKind, 0);
@@ -75,6 +76,9 @@ TEST(CommandLine, CaptureWithItsOptions) {
     EXPECT_EQ(ParseCommandLine({"capture", "screen"}).Area, TCaptureArea::Screen);
     EXPECT_TRUE(ParseCommandLine({"capture", "screen", "--output", "x.png"}).OutputIsPng());
     EXPECT_EQ(ParseCommandLine({"capture", "screen", "--delay=0.25"}).DelayMs, 250);
+    const std::pair<const char*, int> screens[] = {{"primary", 0}, {"pointer", 1}, {"all", 2}};
+    for (const auto& [word, value] : screens)
+        EXPECT_EQ(ParseCommandLine({"capture", "region", "--screen", word}).Screen, value) << word;
     // A link to copy needs an upload: --copy brings one.
     const TCommandLine copy = ParseCommandLine({"capture", "screen", "--copy", "bbcode"});
     EXPECT_EQ(copy.CopyKind, 2);
@@ -107,6 +111,10 @@ TEST(CommandLine, BadUsageSaysWhatWasWrong) {
          "--output needs a file name ending in .png, .jpg or .jpeg, not \"shot.bmp\""},
         {{"capture", "screen", "--output="}, "--output needs a value"},
         {{"capture", "screen", "--copy", "html"}, "--copy takes link, bbcode or preview, not \"html\""},
+        {{"capture", "screen", "--screen", "left"}, "--screen takes primary, pointer or all, not \"left\""},
+        {{"capture", "screen", "--screen", "1"}, "--screen takes primary, pointer or all, not \"1\""},
+        {{"capture", "screen", "--screen"}, "--screen needs a value"},
+        {{"upload", "a.png", "--screen", "all"}, "unknown option \"--screen\""},
         {{"capture", "screen", "--print=yes"}, "--print takes no value"},
         {{"upload"}, "upload needs at least one file or address"},
         {{"upload", "--print"}, "upload needs at least one file or address"},
@@ -128,6 +136,9 @@ TEST(CommandLine, ArgumentsForTheRunningCopyReadBackAsTheSameCommand) {
         {"capture", "screen"},
         {"capture", "region", "--delay", "0.015", "--output", "/tmp/a.png", "--print"},
         {"capture", "window", "--delay", "12.5", "--copy", "bbcode"},
+        {"capture", "region", "--screen", "all"},
+        {"capture", "screen", "--screen=pointer", "--print"},
+        {"capture", "screen", "--screen", "primary"},
         {"upload", "/tmp/a.png", "http://h/b.jpg", "--print", "--copy", "preview"},
     };
     for (const Args& args : cases) {
@@ -138,6 +149,7 @@ TEST(CommandLine, ArgumentsForTheRunningCopyReadBackAsTheSameCommand) {
         EXPECT_EQ(again.Hide, first.Hide);
         EXPECT_EQ(again.Area, first.Area);
         EXPECT_EQ(again.DelayMs, first.DelayMs);
+        EXPECT_EQ(again.Screen, first.Screen);
         EXPECT_EQ(again.Output, first.Output);
         EXPECT_EQ(again.Upload, first.Upload);
         EXPECT_EQ(again.CopyKind, first.CopyKind);
@@ -158,7 +170,7 @@ TEST(CommandLine, RelativePathsTravelAsAbsoluteOnes) {
 
 TEST(CommandLine, TextsNameEveryCommandAndTheBackends) {
     const std::string help = app::HelpText();
-    for (const char* word : {"capture screen", "capture window", "capture region", "upload FILE", "--delay",
+    for (const char* word : {"capture screen", "capture window", "capture region", "upload FILE", "--delay", "--screen",
                              "--output", "--upload", "--copy", "--print", "--version", "Exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     EXPECT_EQ(help.rfind(app::UsageText(), 0), 0u) << "the help starts with the usage";
