@@ -1,6 +1,7 @@
 #include "capture/capture_area.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace capture {
 

@@ -62,6 +62,13 @@ TEST(CaptureArea, GapsOfTheBoundingBoxTurnBlack) {
     const ScreenList screens{{{-2, 2, 2, 2}, 1.0, false}, {{0, 0, 3, 4}, 1.0, true}};
     const ScreenRect area = platform::BoundingBox(screens);
     ASSERT_EQ(area, (ScreenRect{-2, 0, 5, 4}));
+    EXPECT_TRUE(capture::HasGaps(area, screens));
+    EXPECT_FALSE(capture::HasGaps({0, 0, 3, 4}, screens)) << "the primary alone";
+    EXPECT_FALSE(capture::HasGaps({-2, 2, 5, 2}, screens)) << "the rows both monitors share";
+    EXPECT_FALSE(capture::HasGaps({0, 0, 4, 2}, {{{0, 0, 2, 2}, 1.0, true}, {{2, 0, 2, 2}, 1.0, false}}))
+        << "side by side";
+    EXPECT_TRUE(capture::HasGaps({0, 0, 5, 2}, {{{0, 0, 2, 2}, 1.0, true}, {{3, 0, 2, 2}, 1.0, false}}))
+        << "a column apart";
     Image picture(area.width, area.height, 0x777777);
     capture::BlackenUncovered(picture, area, screens);
     const char* expected[] = {"..###", "..###", "#####", "#####"};
