@@ -65,6 +65,9 @@ bool TFMain::AnyWindowVisible() const {
 
 void TFMain::ApplyPlacement(TPopupWnd& W) {
     W.Align = Settings->ReadSettingsItemBool(keys::Form::Align);
+    // Screenshots from the pointer's screen or all of them: the windows come
+    // where the user works; with the primary screen, on the desktop's work area.
+    W.FollowPointer = Settings->ReadSettingsItemInt(keys::Screenshot::Screen) != 0;
     W.vAlign = app::VerticalAlignFromSetting(Settings->ReadSettingsItemInt(keys::Form::VerticalAlign));
     W.hAlign = app::HorizontalAlignFromSetting(Settings->ReadSettingsItemInt(keys::Form::HorizontalAlign));
     W.Left = Settings->ReadSettingsItemInt(keys::Form::WndPosX);

@@ -31,4 +31,11 @@ const Screen* ScreenAt(const ScreenList& screens, ScreenPoint p) {
     return PrimaryScreen(screens);
 }
 
+WorkArea WorkAreaOn(const WorkArea& desktop, const ScreenRect& screen) {
+    const ScreenRect r =
+        Intersect({desktop.left, desktop.top, desktop.right - desktop.left, desktop.bottom - desktop.top}, screen);
+    const ScreenRect& on = r.empty() ? screen : r;
+    return {on.x, on.y, on.x + on.width, on.y + on.height};
+}
+
 }  // namespace platform

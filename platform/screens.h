@@ -7,6 +7,7 @@
 
 #include "platform/cursor_pos.h"
 #include "platform/screen_grabber.h"
+#include "platform/work_area.h"
 
 namespace platform {
 
@@ -34,5 +35,9 @@ ScreenRect BoundingBox(const ScreenList& screens);
 const Screen* ScreenAt(const ScreenList& screens, ScreenPoint p);
 // The screen flagged primary, else the first; null for no screens.
 const Screen* PrimaryScreen(const ScreenList& screens);
+
+// The part of the desktop's work area on screen; the whole screen when the
+// work area leaves nothing of it (a work area published for another layout).
+WorkArea WorkAreaOn(const WorkArea& desktop, const ScreenRect& screen);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/cursor_pos.h"
 #include "platform/popup_window_host.h"
+#include "platform/screens.h"
 #include "platform/work_area.h"
 #include "popup/popup_wnd.h"
 
@@ -29,10 +30,24 @@ TPoint AlignInArea(const TRect& area, TAlignment h, TVerticalAlignment v, int32_
 }
 
 void TPopupWnd::AlignToWorkArea(int32_t width, int32_t height) {
-    const platform::WorkArea a = platform::GetWorkArea();
+    platform::WorkArea a = platform::GetWorkArea();
+    if (FollowPointer) {
+        const platform::ScreenList screens = platform::Screens();
+        if (const platform::Screen* s = platform::ScreenAt(screens, platform::GetCursorPos()))
+            a = platform::WorkAreaOn(a, s->rect);
+    }
     const TPoint p = AlignInArea({a.left, a.top, a.right, a.bottom}, hAlign, vAlign, width, height);
     Left = p.X;
     Top = p.Y;
+}
+
+bool TPopupWnd::OffEveryScreen() const {
+    const platform::ScreenList screens = platform::Screens();
+    if (screens.empty()) return false;
+    const platform::ScreenRect window{Left, Top, Width(), Height()};
+    for (const platform::Screen& s : screens)
+        if (!platform::Intersect(window, s.rect).empty()) return false;
+    return true;
 }
 
 void TPopupWnd::InitWindow() {
@@ -80,6 +95,13 @@ void TPopupWnd::Show() {
         AlignToWorkArea(Width(), Height());
         Left += dHorizontal;
         Top += dVertical;
+    } else if (OffEveryScreen()) {
+        // Stored on a monitor that is gone: the primary one's work area takes it.
+        const platform::ScreenList screens = platform::Screens();
+        const platform::WorkArea a = platform::WorkAreaOn(platform::GetWorkArea(), platform::PrimaryScreen(screens)->rect);
+        const TPoint p = AlignInArea({a.left, a.top, a.right, a.bottom}, hAlign, vAlign, Width(), Height());
+        Left = p.X;
+        Top = p.Y;
     }
     FHost->Move(Left, Top);
     FHost->ShowRaised();

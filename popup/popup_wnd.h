@@ -221,8 +221,11 @@ public:
     bool IsVisible() const;  // the OS window is on screen
     bool IsBuilt() const { return !WndName.empty(); }
 
-    // Places Left/Top in the work area of the screen by hAlign/vAlign.
+    // Places Left/Top in the work area by hAlign/vAlign: the desktop's, or
+    // with FollowPointer that of the screen holding the pointer.
     void AlignToWorkArea(int32_t width, int32_t height);
+    // True when the window at Left/Top would show on no screen.
+    bool OffEveryScreen() const;
     // The item under a window-relative point (later items win), or null; for
     // a list box also sets its ListBoxItemUnderCur.
     TPopupWndItem* ItemAtPoint(TPoint p);
@@ -241,6 +244,7 @@ public:
     int32_t dHorizontal = 0;
     int32_t dVertical = 0;
     bool Align = true;
+    bool FollowPointer = false;
     TAlignment hAlign = TAlignment::taCenter;
     TVerticalAlignment vAlign = TVerticalAlignment::taVerticalCenter;
     TEventProc OnEvent;

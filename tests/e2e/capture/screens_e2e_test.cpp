@@ -211,4 +211,52 @@ TEST_F(ScreensE2E, CaptureCommandFollowsScreen) {
     }
 }
 
+struct PlacementCase {
+    const char* name;
+    std::vector<XSession::Monitor> monitors;
+    const char* ini;
+    int px, py;  // the pointer at start
+    int left, top;
+};
+
+TEST_F(ScreensE2E, MainWindowComesOnTheRightScreen) {
+    // A panel along the bottom of the desktop.
+    const Rect workArea{0, 0, kW, kH - 20};
+    const std::string bottomRight = "[Form]\nVerticalAlign=2\nHorizontalAlign=2\nVerticalDelta=-10\nHorizontalDelta=-10\n";
+    const std::string stored = "[Form]\nAlign=0\nVerticalAlign=2\nHorizontalAlign=2\nWndPosX=50\nWndPosY=400\n";
+    const std::vector<XSession::Monitor> both{{kLeft, false}, {kPrimary, true}}, primaryOnly{{kPrimary, true}};
+    const PlacementCase cases[] = {
+        {"pointer_screen_left", both, "[Screenshot]\nScreen=1\n", 100, 400, 500 - 310, kH - 20 - 130},
+        {"pointer_screen_primary", both, "[Screenshot]\nScreen=1\n", 900, 100, kW - 310, kH - 20 - 130},
+        {"all_screens_follow_the_pointer", both, "[Screenshot]\nScreen=2\n", 100, 400, 190, kH - 20 - 130},
+        {"primary_setting_keeps_the_desktop_work_area", both, "", 100, 400, kW - 310, kH - 20 - 130},
+        {"stored_position_on_a_present_monitor", both, "", 900, 100, 50, 400},
+        {"stored_position_on_a_removed_monitor", primaryOnly, "", 900, 100, kW - 300, kH - 20 - 120},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(x_->SetMonitors(c.monitors));
+        x_->SetWorkArea(workArea);
+        x_->MovePointer(c.px, c.py);
+        AppUnderTest app(*x_);
+        const bool isStored = std::string(c.name).rfind("stored", 0) == 0;
+        app.WriteIni(std::string(c.ini) + (isStored ? stored : bottomRight));
+        app.Start();
+        bool placed = false;
+        Rect r;
+        WaitUntil(
+            [&] {
+                auto w = x_->FindWindow("WndMain");
+                if (!w || !x_->IsViewable(*w)) return false;
+                r = x_->Geometry(*w);
+                placed = r.x == c.left && r.y == c.top;
+                return placed;
+            },
+            5s);
+        EXPECT_TRUE(placed) << "at " << r.x << "," << r.y << " want " << c.left << "," << c.top << "\n"
+                            << app.StderrText();
+        EXPECT_EQ(app.Stop(), 0);
+    }
+}
+
 }  // namespace
