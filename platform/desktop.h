@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/web_address.h"
+
 namespace platform {
 
 struct FileFilter {
@@ -21,8 +23,16 @@ struct SaveChoice {
 class IDesktop {
 public:
     virtual ~IDesktop() = default;
-    // Opens an address in the default browser (an argument list; no shell).
-    virtual void OpenUrl(const std::string& url) = 0;
+    // Opens a web address (http:// or https://, see common/web_address.h) in
+    // the default browser. Anything else is not opened, whoever asks: a
+    // message names it. A browser that cannot open the address is reported
+    // with the address, so the user can copy it.
+    void OpenUrl(const std::string& url) {
+        if (IsWebAddress(url))
+            LaunchBrowser(url);
+        else
+            ShowMessage("Адрес не открыт: открываются только адреса http:// и https://\n" + PrintableText(url));
+    }
     // Replaces the clipboard's contents with plain text.
     virtual void SetClipboardText(const std::string& text) = 0;
     virtual std::string ClipboardText() = 0;
@@ -35,6 +45,15 @@ public:
     virtual std::optional<SaveChoice> ChooseSaveFile(const std::vector<FileFilter>& filters, int filterIndex,
                                                      const std::string& defaultSuffix,
                                                      const std::string& proposedName) = 0;
+
+protected:
+    // Hands a web address to the browser (an argument list, never a shell)
+    // and calls BrowserFailed when the browser could not open it, then or
+    // later from the event loop.
+    virtual void LaunchBrowser(const std::string& url) = 0;
+    void BrowserFailed(const std::string& url) {
+        ShowMessage("Не удалось открыть адрес в браузере. Его можно скопировать отсюда:\n" + PrintableText(url, 2000));
+    }
 };
 
 }  // namespace platform

@@ -8,7 +8,7 @@ build_pkgs=(build-essential cmake ninja-build pkgconf ccache
   libxcb-randr0-dev libxcb-xtest0-dev libxcb-xfixes0-dev libwayland-dev
   libcurl4-openssl-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libcpp-httplib-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev)
-run_pkgs=(fonts-liberation2 fonts-dejavu-core xdg-utils wl-clipboard)
+run_pkgs=(fonts-liberation2 fonts-dejavu-core xdg-utils wl-clipboard qt6-translations-l10n)
 test_pkgs=(clang libclang-rt-dev xvfb trayer xcompmgr openbox x11-utils x11-xserver-utils xdotool tinyproxy scrot maim xclip
   dpkg-dev lintian desktop-file-utils appstream systemd man-db iproute2
   # a headless Wayland desktop: sway with XWayland, its portals, and tools to drive and read it

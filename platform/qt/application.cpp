@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSocketNotifier>
+#include <QTranslator>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -26,6 +29,7 @@ void OnSignal(int) {
 
 struct Application::Impl {
     std::unique_ptr<QCoreApplication> app;
+    std::unique_ptr<QTranslator> qtTexts;
     std::unique_ptr<QSocketNotifier> signalNotifier;
 };
 
@@ -47,6 +51,13 @@ Application::Application(int& argc, char** argv, Kind kind) : d(std::make_unique
     } else {
         d->app = std::make_unique<QApplication>(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
+        // Qt's own dialogs and buttons (file dialogs, message boxes) in the
+        // user's language, as the system installs Qt's translations.
+        auto qtTexts = std::make_unique<QTranslator>();
+        if (qtTexts->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+            QCoreApplication::installTranslator(qtTexts.get()))
+            d->qtTexts = std::move(qtTexts);
     }
 
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) == 0) {

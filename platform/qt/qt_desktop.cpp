@@ -4,6 +4,9 @@
 #include <QMessageBox>
 #include <QProcess>
 
+#include <memory>
+#include <vector>
+
 #include "platform/qt/qt_parts.h"
 
 #include "platform/desktop.h"
@@ -28,12 +31,6 @@ QString FilterString(const std::vector<FileFilter>& filters) {
 
 class QtDesktop final : public IDesktop {
 public:
-    void OpenUrl(const std::string& url) override {
-        // An argument list, never a shell: the address cannot become a command.
-        // The address is passed byte for byte; no URL class re-encodes it.
-        QProcess::startDetached(QStringLiteral("xdg-open"), {Q(url)});
-    }
-
     void SetClipboardText(const std::string& text) override {
         if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(Q(text));
     }
@@ -45,6 +42,10 @@ public:
 
     void ShowMessage(const std::string& text) override {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Vornika"), Q(text), QMessageBox::Ok);
+        // Messages quote texts from outside (addresses, file names): never
+        // read them as markup. The user may copy them.
+        box.setTextFormat(Qt::PlainText);
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse);
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
         box.exec();
     }
@@ -78,6 +79,47 @@ public:
         choice.filterIndex = static_cast<int>(names.indexOf(dialog.selectedNameFilter())) + 1;
         return choice;
     }
+
+protected:
+    void LaunchBrowser(const std::string& url) override {
+        // An argument list, never a shell: the address cannot become a command.
+        // The address is passed byte for byte; no URL class re-encodes it.
+        // xdg-open says whether a browser took the address only when it ends
+        // (at once on most desktops, when the browser closes on others), so
+        // it is watched from the event loop.
+        auto opener = std::make_unique<QProcess>();
+        QProcess* p = opener.get();
+        p->setProgram(QStringLiteral("xdg-open"));
+        p->setArguments({Q(url)});
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->setStandardErrorFile(QProcess::nullDevice());
+        QObject::connect(p, &QProcess::finished, &context_, [this, p, url](int code, QProcess::ExitStatus status) {
+            Ended(p, url, status == QProcess::NormalExit && code == 0);
+        });
+        QObject::connect(p, &QProcess::errorOccurred, &context_, [this, p, url](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) Ended(p, url, false);
+        });
+        openers_.push_back(std::move(opener));
+        p->start();
+    }
+
+private:
+    void Ended(QProcess* p, const std::string& url, bool opened) {
+        for (auto it = openers_.begin(); it != openers_.end(); ++it) {
+            if (it->get() != p) continue;
+            // Not deleted inside its own signal: Qt frees it once it returns.
+            it->release()->deleteLater();
+            openers_.erase(it);
+            break;
+        }
+        // The message box runs its own loop: not from inside the signal either.
+        if (!opened) QMetaObject::invokeMethod(&context_, [this, url] { BrowserFailed(url); }, Qt::QueuedConnection);
+    }
+
+    QObject context_;  // ends the connections above with the desktop
+    // Browser openers still running; one that outlives the program is ended
+    // with it (the browser it started is not).
+    std::vector<std::unique_ptr<QProcess>> openers_;
 };
 
 }  // namespace

@@ -14,7 +14,7 @@ constexpr int kToolLimitMs = 3000;
 
 WaylandDesktop::WaylandDesktop(std::unique_ptr<IDesktop> qt) : FQt(std::move(qt)) {}
 
-void WaylandDesktop::OpenUrl(const std::string& url) { FQt->OpenUrl(url); }
+void WaylandDesktop::LaunchBrowser(const std::string& url) { FQt->OpenUrl(url); }
 
 void WaylandDesktop::SetClipboardText(const std::string& text) {
     // wl-copy serves the text from a process of its own, which keeps it

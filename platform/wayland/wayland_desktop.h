@@ -15,7 +15,6 @@ public:
     // Falls back to qt's clipboard where wl-copy / wl-paste are missing.
     explicit WaylandDesktop(std::unique_ptr<IDesktop> qt);
 
-    void OpenUrl(const std::string& url) override;
     void SetClipboardText(const std::string& text) override;
     std::string ClipboardText() override;
     void ShowMessage(const std::string& text) override;
@@ -28,6 +27,11 @@ public:
     // True when the last text went to XWayland's clipboard, which this
     // process then has to serve; wl-copy's text lives in its own process.
     bool ClipboardHeldHere() const { return FHeldHere; }
+
+protected:
+    // The address has passed the rule already; Qt's desktop opens it (and
+    // says so when it cannot).
+    void LaunchBrowser(const std::string& url) override;
 
 private:
     std::unique_ptr<IDesktop> FQt;

@@ -11,7 +11,6 @@ namespace testsupport {
 
 class RecordingDesktop final : public platform::IDesktop {
 public:
-    void OpenUrl(const std::string& url) override { opened.push_back(url); }
     void SetClipboardText(const std::string& text) override { clipboard = text; }
     std::string ClipboardText() override { return clipboard; }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
@@ -26,7 +25,7 @@ public:
         return saveChoice;
     }
 
-    std::vector<std::string> opened;
+    std::vector<std::string> opened;  // addresses handed to the browser
     std::string clipboard;
     std::vector<std::string> messages;
     std::vector<std::string> questions;
@@ -34,6 +33,9 @@ public:
     std::vector<std::string> filesToOpen;
     std::vector<platform::SaveChoice> saveDialogs;  // what each save dialog proposed
     std::optional<platform::SaveChoice> saveChoice;
+
+protected:
+    void LaunchBrowser(const std::string& url) override { opened.push_back(url); }
 };
 
 }  // namespace testsupport

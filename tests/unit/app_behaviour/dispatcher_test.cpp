@@ -209,6 +209,23 @@ TEST_F(Dispatcher, OpenAllOpensEachFinishedPage) {
     EXPECT_EQ(Opened(), (std::set<std::string>{"http://h/p/pic0.png", "http://h/p/pic2.png"}));
 }
 
+// Whatever a list entry's page address turned out to be, only a web address
+// reaches the browser; anything else is named in a message instead.
+TEST_F(Dispatcher, OnlyWebAddressesReachTheBrowser) {
+    TFMain& m = Start();
+    ListWith({TUploadState::usOK, TUploadState::usOK, TUploadState::usOK});
+    Main->State.PicList[0].Item.ComUrl = "file:///etc/passwd";
+    Main->State.PicList[1].Item.ComUrl = "--help";
+    Click(*m.pwListPics, "ListBox1", app::kListSegmentOpen, 0);
+    Click(*m.pwListPics, "ListBox1", app::kListSegmentOpen, 1);
+    Click(*m.pwListPics, "BtnBrowser");
+    EXPECT_EQ(desktop.opened, (std::vector<std::string>{"http://h/p/pic2.png"}));
+    ASSERT_EQ(desktop.messages.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NE(desktop.messages[i].find(i % 2 ? "--help" : "file:///etc/passwd"), std::string::npos)
+            << desktop.messages[i];
+}
+
 TEST_F(Dispatcher, DeletingTheLastRowShowsTheMainWindow) {
     TFMain& m = Start();
     m.BuildWindow(m.pwMain, false);
@@ -434,6 +451,17 @@ TEST_F(OnePicWindow, LinkCommandsAndShareButtons) {
             << p;
     EXPECT_TRUE(std::any_of(opened.begin(), opened.end(),
                             [&](const std::string& s) { return s.ends_with("&image=" + i + "&description="); }));
+}
+
+TEST_F(OnePicWindow, PageThatIsNoWebAddressIsNotOpened) {
+    TFMain& m = Ready();
+    Uploaded();
+    Main->State.OnePicComUrl = "file:///etc/passwd";
+    Upload(WM_UPLOADDONE, SinglePicIndex);
+    Click(*m.pwOnePic, "Text4-1");
+    EXPECT_TRUE(desktop.opened.empty());
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_NE(desktop.messages[0].find("file:///etc/passwd"), std::string::npos) << desktop.messages[0];
 }
 
 TEST_F(OnePicWindow, ScreenshotButtonAfterUploadReturnsToUploadButton) {
