@@ -20,10 +20,38 @@ bool IsWriteProtected(const std::string& path) {
 
 TIniFile::TIniFile(std::string FileName) : FFileName(std::move(FileName)) {}
 
-std::optional<std::string> TIniFile::ReadValue(std::string_view Section, std::string_view Key) const {
+bool TIniFile::TStamp::operator==(const TStamp& o) const {
+    auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    return Device == o.Device && Inode == o.Inode && Size == o.Size && same(Modified, o.Modified) &&
+           same(Changed, o.Changed);
+}
+
+const TIniIndex* TIniFile::Parsed() const {
+    struct stat st {};
+    if (::stat(FFileName.c_str(), &st) != 0) {
+        FStamp.reset();
+        FIndex.reset();
+        return nullptr;
+    }
+    const TStamp now{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    if (FIndex && FStamp && *FStamp == now) return FIndex.get();
+    // Stamped before reading: a change during the read shows as another
+    // stamp at the next read, never as old content under a new stamp.
     const TFileRead file = ReadWholeFile(FFileName);
-    if (!file.Exists || !file.Ok) return std::nullopt;
-    std::optional<std::string> raw = FindIniRawValue(file.Content, Section, Key);
+    if (!file.Exists || !file.Ok) {
+        FStamp.reset();
+        FIndex.reset();
+        return nullptr;
+    }
+    FIndex = std::make_unique<TIniIndex>(file.Content);
+    FStamp = now;
+    return FIndex.get();
+}
+
+std::optional<std::string> TIniFile::ReadValue(std::string_view Section, std::string_view Key) const {
+    const TIniIndex* index = Parsed();
+    if (!index) return std::nullopt;
+    std::optional<std::string> raw = index->Find(Section, Key);
     if (!raw) return std::nullopt;
     return DecodeIniValue(*raw);
 }
@@ -62,5 +90,7 @@ bool TIniFile::WriteEncoded(std::string_view Section, std::string_view Key, std:
     // Storing what is already there needs no write (and no permission).
     if (file.Exists && updated == file.Content) return true;
     if (file.Exists && IsWriteProtected(FFileName)) return false;
+    // The next read parses the new file (its stamp differs anyway).
+    FIndex.reset();
     return ReplaceFileAtomically(FFileName, updated, kPrivateFileMode).Ok();
 }

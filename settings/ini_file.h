@@ -2,17 +2,25 @@
 // TIniFile: one INI file on disk, read and written by section and key (text
 // rules in settings/ini_text.h).
 //
-// Nothing is cached: every read looks at the file as it is, and every write
-// reads the file as it is at that moment, changes the one key and replaces the
-// file atomically (a temporary file beside it, written, flushed to disk, then
-// renamed over it). A failed write therefore leaves the old file whole. A new
+// Reads use the file as parsed when it was last read, until it changes on
+// disk (another inode, size or modification time): a large file is not read
+// again for every setting. Every write reads the file as it is at that
+// moment, changes the one key and replaces the file atomically (a temporary
+// file beside it, written, flushed to disk, then renamed over it), never
+// writing back a cached copy. A failed write therefore leaves the old file
+// whole. A new
 // file is created readable by its owner only (it may hold a proxy password);
 // an existing file keeps its mode. A file without any write permission is
 // treated as protected and never replaced. Reading never creates the file.
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "settings/ini_text.h"
 
 class TIniFile {
 public:
@@ -37,6 +45,19 @@ public:
 
 private:
     bool WriteEncoded(std::string_view Section, std::string_view Key, std::string_view Encoded);
+    // The file as last read, read again first when it changed; null when it
+    // does not exist or cannot be read.
+    const TIniIndex* Parsed() const;
 
+    struct TStamp {
+        dev_t Device = 0;
+        ino_t Inode = 0;
+        off_t Size = 0;
+        timespec Modified{};
+        timespec Changed{};
+        bool operator==(const TStamp& o) const;
+    };
     std::string FFileName;
+    mutable std::optional<TStamp> FStamp;  // of the file FIndex was read from
+    mutable std::unique_ptr<TIniIndex> FIndex;
 };

@@ -1,7 +1,7 @@
 #include "settings/ini_text.h"
 
+#include <algorithm>
 #include <limits>
-#include <vector>
 
 #include "common/text.h"
 
@@ -44,22 +44,22 @@ IniLine ClassifyLine(std::string_view content, std::size_t begin, std::size_t en
     return line;
 }
 
-// Splits the content into lines at CR LF, LF or CR, keeping positions so that
-// a change can be spliced in without touching any other byte.
-std::vector<IniLine> ScanLines(std::string_view content) {
-    std::vector<IniLine> lines;
+// Calls fn for each line of the content, split at CR LF, LF or CR, with the
+// positions kept so that a change can be spliced in without touching any
+// other byte. Nothing is collected: a file of millions of lines costs no
+// memory beyond the line at hand.
+template <typename Fn>
+void ForEachLine(std::string_view content, Fn&& fn) {
     std::size_t pos = StartsWith(content, "\xEF\xBB\xBF") ? 3 : 0;
     while (pos < content.size()) {
-        std::size_t end = pos;
-        while (end < content.size() && content[end] != '\r' && content[end] != '\n') ++end;
+        const std::size_t end = std::min(content.find_first_of("\r\n", pos), content.size());
         std::size_t next = end;
         if (next < content.size()) {
             next += (content[next] == '\r' && next + 1 < content.size() && content[next + 1] == '\n') ? 2 : 1;
         }
-        lines.push_back(ClassifyLine(content, pos, end, next));
+        fn(ClassifyLine(content, pos, end, next));
         pos = next;
     }
-    return lines;
 }
 
 std::string_view LineEndingOf(std::string_view content) {
@@ -70,26 +70,27 @@ std::string_view LineEndingOf(std::string_view content) {
 }
 
 struct KeyMatch {
-    const IniLine* keyLine = nullptr;      // the key's line, when found
-    const IniLine* header = nullptr;       // the first header of the section
-    const IniLine* lastKeyLine = nullptr;  // last key line under that first header
+    std::optional<IniLine> keyLine;      // the key's line, when found
+    std::optional<IniLine> header;       // the first header of the section
+    std::optional<IniLine> lastKeyLine;  // last key line under that first header
+    std::optional<IniLine> lastLine;     // the file's last line
 };
 
-KeyMatch FindKey(const std::vector<IniLine>& lines, std::string_view section, std::string_view key) {
+KeyMatch FindKey(std::string_view content, std::string_view section, std::string_view key) {
     KeyMatch match;
     bool inSection = false;
     bool inFirstBlock = false;
-    for (const IniLine& line : lines) {
+    ForEachLine(content, [&](IniLine line) {
         if (line.kind == LineKind::Header) {
             inSection = EqualsNoCaseAscii(line.name, section);
-            inFirstBlock = inSection && match.header == nullptr;
-            if (inFirstBlock) match.header = &line;
-            continue;
+            inFirstBlock = inSection && !match.header;
+            if (inFirstBlock) match.header = line;
+        } else if (line.kind == LineKind::Key && inSection) {
+            if (inFirstBlock) match.lastKeyLine = line;
+            if (!match.keyLine && EqualsNoCaseAscii(line.name, key)) match.keyLine = line;
         }
-        if (line.kind != LineKind::Key || !inSection) continue;
-        if (inFirstBlock) match.lastKeyLine = &line;
-        if (match.keyLine == nullptr && EqualsNoCaseAscii(line.name, key)) match.keyLine = &line;
-    }
+        match.lastLine = std::move(line);
+    });
     return match;
 }
 
@@ -97,11 +98,31 @@ bool IsQuote(char c) { return c == '"' || c == '\''; }
 
 }  // namespace
 
+TIniIndex::TIniIndex(std::string_view content) {
+    std::string section;
+    bool inSection = false;  // no key before the first header belongs anywhere
+    ForEachLine(content, [&](const IniLine& line) {
+        if (line.kind == LineKind::Header) {
+            section = LowerAscii(line.name);
+            inSection = true;
+        } else if (line.kind == LineKind::Key && inSection) {
+            // The first occurrence in file order wins: a later one is not stored.
+            FValues.try_emplace({section, LowerAscii(line.name)},
+                                content.substr(line.valueBegin, line.end - line.valueBegin));
+        }
+    });
+}
+
+std::optional<std::string> TIniIndex::Find(std::string_view section, std::string_view key) const {
+    const auto it = FValues.find({LowerAscii(section), LowerAscii(key)});
+    if (it == FValues.end()) return std::nullopt;
+    return it->second;
+}
+
 std::optional<std::string> FindIniRawValue(std::string_view content, std::string_view section,
                                            std::string_view key) {
-    const std::vector<IniLine> lines = ScanLines(content);
-    const KeyMatch match = FindKey(lines, section, key);
-    if (match.keyLine == nullptr) return std::nullopt;
+    const KeyMatch match = FindKey(content, section, key);
+    if (!match.keyLine) return std::nullopt;
     const IniLine& line = *match.keyLine;
     return std::string(content.substr(line.valueBegin, line.end - line.valueBegin));
 }
@@ -137,13 +158,12 @@ std::string EncodeIniValue(std::string_view value) {
 
 std::string SetIniRawValue(std::string_view content, std::string_view section, std::string_view key,
                            std::string_view encodedValue) {
-    const std::vector<IniLine> lines = ScanLines(content);
-    const KeyMatch match = FindKey(lines, section, key);
+    const KeyMatch match = FindKey(content, section, key);
     const std::string_view eol = LineEndingOf(content);
     std::string out;
     out.reserve(content.size() + key.size() + encodedValue.size() + section.size() + 8);
 
-    if (match.keyLine != nullptr) {
+    if (match.keyLine) {
         // Keep "Key =" and the blanks after '='; replace only the value.
         const IniLine& line = *match.keyLine;
         std::size_t valueAt = line.valueBegin;
@@ -155,8 +175,8 @@ std::string SetIniRawValue(std::string_view content, std::string_view section, s
     }
 
     std::string newKeyLine = std::string(key) + "=" + std::string(encodedValue) + std::string(eol);
-    if (match.header != nullptr) {
-        const IniLine& after = match.lastKeyLine != nullptr ? *match.lastKeyLine : *match.header;
+    if (match.header) {
+        const IniLine& after = match.lastKeyLine ? *match.lastKeyLine : *match.header;
         out.append(content.substr(0, after.next));
         if (after.next == after.end) out.append(eol);  // that line was the last and had no ending
         out.append(newKeyLine);
@@ -165,8 +185,8 @@ std::string SetIniRawValue(std::string_view content, std::string_view section, s
     }
 
     out.append(content);
-    if (!lines.empty()) {
-        const IniLine& last = lines.back();
+    if (match.lastLine) {
+        const IniLine& last = *match.lastLine;
         if (last.next == last.end) out.append(eol);
         // A blank line between sections, unless the file already ends with one.
         if (last.end > last.begin && !TrimBlanks(content.substr(last.begin, last.end - last.begin)).empty())

@@ -15,9 +15,11 @@
 // ends with the same quotation mark, is written inside double quotes. A line
 // break cannot live inside one line: CR, LF and NUL are stored as blanks.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Longest value a read returns, in characters (longer values are cut).
 inline constexpr std::size_t IniMaxValueChars = 2047;
@@ -26,6 +28,18 @@ inline constexpr std::size_t IniMaxValueChars = 2047;
 // or nothing when the section or key is missing.
 std::optional<std::string> FindIniRawValue(std::string_view content, std::string_view section,
                                            std::string_view key);
+
+// The same for many reads of one content: parsed once, each value found at
+// once (by the same rules as FindIniRawValue).
+class TIniIndex {
+public:
+    explicit TIniIndex(std::string_view content);
+    std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+
+private:
+    // Section and key in lower case -> stored text.
+    std::map<std::pair<std::string, std::string>, std::string> FValues;
+};
 
 // Stored text -> value: blanks trimmed, one pair of matching quotes removed,
 // cut to IniMaxValueChars characters.

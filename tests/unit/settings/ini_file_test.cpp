@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <functional>
 
 #include "settings/ini_file.h"
 #include "tests/support/temp_dir.h"
@@ -220,6 +226,91 @@ TEST_F(IniFileTest, FailedWriteHalfWayKeepsTheOldFile) {
             std::_Exit(0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+
+
+// ---- how often the file is read: once per change, counted by the kernel ----
+
+// Counts the opens of one file in a folder (inotify), whoever opens it.
+class OpenCounter {
+public:
+    OpenCounter(const std::filesystem::path& folder, std::string name) : FName(std::move(name)) {
+        FFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(FFd, 0);
+        EXPECT_GE(::inotify_add_watch(FFd, folder.c_str(), IN_OPEN), 0);
+    }
+    ~OpenCounter() { ::close(FFd); }
+    int Opens() {
+        alignas(inotify_event) char buf[65536];
+        for (ssize_t n; (n = ::read(FFd, buf, sizeof buf)) > 0;) {
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len > 0 && FName == e->name) ++FOpens;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return FOpens;
+    }
+
+private:
+    int FFd = -1;
+    std::string FName;
+    int FOpens = 0;
+};
+
+// A 5 MB file of empty lines, as a broken editor may leave: many settings
+// read from it cost one read of the file, until the file changes on disk.
+TEST_F(IniFileTest, ReadOncePerChangeOnDisk) {
+    const std::string blank(5 << 20, '\n');
+    WriteBytes(Path, blank + "[Form]\nA=1\n");
+    OpenCounter counter(Dir.Path(), "vornika.ini");
+    TIniFile ini(Path);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(ini.ReadInteger("Form", "A", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("Form", "Missing" + std::to_string(0), 7), 7);
+    EXPECT_EQ(counter.Opens(), 1);
+
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        int expectedA;
+    };
+    const Change changes[] = {
+        {"Appended", [&] { std::ofstream(Path, std::ios::app) << "B=2\n"; }, 1},
+        // Same inode, same size: only the modification time tells.
+        {"RewrittenInPlaceSameSize",
+         [&] {
+             const std::string now = ReadBytes(Path);
+             std::string changed = now;
+             changed[changed.find("A=1")] = 'a';  // key "a": the same, letter case aside
+             changed[changed.find("a=1") + 2] = '5';
+             WriteBytes(Path, changed);
+             const timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), later, 0), 0);
+         },
+         5},
+        {"ReplacedByRename",
+         [&] {
+             WriteBytes(Path + ".new", blank + "[Form]\nA=3\n");
+             ASSERT_EQ(std::rename((Path + ".new").c_str(), Path.c_str()), 0);
+         },
+         3},
+        // A write of our own re-reads the file it changes, then the next read parses the result.
+        {"OwnWrite", [&] { ASSERT_TRUE(ini.WriteInteger("Form", "A", 4)); }, 4},
+    };
+    int opens = 1;
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.apply();
+        const int before = counter.Opens();
+        for (int i = 0; i < 50; ++i) EXPECT_EQ(ini.ReadInteger("Form", "A", 0), c.expectedA);
+        EXPECT_EQ(counter.Opens(), before + 1);
+        opens = counter.Opens();
+    }
+    // Gone: defaults, and nothing is read.
+    std::remove(Path.c_str());
+    EXPECT_EQ(ini.ReadInteger("Form", "A", 9), 9);
+    EXPECT_EQ(counter.Opens(), opens);
 }
 
 }  // namespace
