@@ -138,6 +138,8 @@ public:
     // (pic_list_window.cpp, save_picture.cpp, upload_start.cpp)
     // Uploaded-pictures list.
     void AddPictures(const std::string& Text);
+    // Files named one by one: each is one entry, whatever its name holds.
+    void AddPictures(const std::vector<std::string>& Files);
     void AddDroppedFiles(TPopupWnd& Window);
     void ChooseFiles();
     void RefreshListRows();
@@ -160,6 +162,8 @@ private:
     // The one-picture window's look after its upload ended (links or the error).
     void OnePicUploadFinished();
     void ReplaceListRow(int32_t Row, const std::string& Text);
+    // Puts accepted entries at the top of the list and shows it.
+    void AddListEntries(const std::vector<std::string>& Lines);
     void StoreUploadAddresses(int32_t UploadIndex, const TUploadAddresses& Addresses);
     void WriteServiceIdentity();
     // Link kind of the list window's link-kind item (1..3).

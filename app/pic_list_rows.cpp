@@ -137,6 +137,21 @@ bool SameTextNoCase(std::string_view a, std::string_view b) {
     return i == a.size() && j == b.size();
 }
 
+namespace {
+
+// Whether a candidate may become an entry: a picture by its name's end, not
+// in the list yet (letter case aside).
+bool IsNewPicture(const std::string& entry, const TPicList& List) {
+    const std::string kind = LowerAscii(entry);
+    if (!EndsWith(kind, "jpeg") && !EndsWith(kind, "jpg") && !EndsWith(kind, "png") && !EndsWith(kind, "gif"))
+        return false;
+    for (const TPicListEntry& e : List)
+        if (SameTextNoCase(e.Text, entry)) return false;
+    return true;
+}
+
+}  // namespace
+
 std::vector<std::string> FilterPictureLines(std::string_view Text, const TPicList& List) {
     std::vector<std::string> kept;
     for (const std::string& raw : SplitLines(Text)) {
@@ -149,17 +164,15 @@ std::vector<std::string> FilterPictureLines(std::string_view Text, const TPicLis
         } else if (!StartsWith(lower, "http://") && !StartsWith(lower, "/")) {
             continue;  // https, relative paths, other schemes
         }
-        const std::string kind = LowerAscii(line);
-        if (!EndsWith(kind, "jpeg") && !EndsWith(kind, "jpg") && !EndsWith(kind, "png") && !EndsWith(kind, "gif"))
-            continue;
-        bool listed = false;
-        for (const TPicListEntry& e : List)
-            if (SameTextNoCase(e.Text, line)) {
-                listed = true;
-                break;
-            }
-        if (!listed) kept.push_back(std::move(line));
+        if (IsNewPicture(line, List)) kept.push_back(std::move(line));
     }
+    return kept;
+}
+
+std::vector<std::string> FilterPictureFiles(const std::vector<std::string>& Paths, const TPicList& List) {
+    std::vector<std::string> kept;
+    for (const std::string& path : Paths)
+        if (StartsWith(path, "/") && IsNewPicture(path, List)) kept.push_back(path);
     return kept;
 }
 

@@ -54,6 +54,11 @@ std::string FileUriToPath(std::string_view Uri);
 // the list (compared without letter case) are left out.
 std::vector<std::string> FilterPictureLines(std::string_view Text, const TPicList& List);
 
+// The same for files named one by one (dropped, chosen in a dialog): each
+// absolute path of a picture is one entry as it is, whatever bytes its name
+// holds (a line break in a file name does not split it).
+std::vector<std::string> FilterPictureFiles(const std::vector<std::string>& Paths, const TPicList& List);
+
 // Compares two texts ignoring letter case (ASCII, Latin-1 letters and
 // Cyrillic; other characters must match exactly).
 bool SameTextNoCase(std::string_view a, std::string_view b);

@@ -9,8 +9,13 @@
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
 
-void TFMain::AddPictures(const std::string& Text) {
-    const std::vector<std::string> lines = app::FilterPictureLines(Text, State.PicList);
+void TFMain::AddPictures(const std::string& Text) { AddListEntries(app::FilterPictureLines(Text, State.PicList)); }
+
+void TFMain::AddPictures(const std::vector<std::string>& Files) {
+    AddListEntries(app::FilterPictureFiles(Files, State.PicList));
+}
+
+void TFMain::AddListEntries(const std::vector<std::string>& lines) {
     if (lines.empty() && State.PicList.empty()) {
         // The window hidden by a file dialog comes back.
         ShowPopup(LastWndShow);
@@ -33,10 +38,9 @@ void TFMain::AddPictures(const std::string& Text) {
 }
 
 void TFMain::AddDroppedFiles(TPopupWnd& Window) {
-    std::string text;
-    for (const std::string& path : Window.DroppedFiles) text += path + "\r\n";
+    const std::vector<std::string> files = std::move(Window.DroppedFiles);
     Window.DroppedFiles.clear();
-    AddPictures(text);
+    AddPictures(files);
 }
 
 void TFMain::ChooseFiles() {
@@ -53,7 +57,7 @@ void TFMain::ChooseFiles() {
         ShowPopup(LastWndShow);
         return;
     }
-    AddPictures(JoinLinesCrLf(files));
+    AddPictures(files);
 }
 
 void TFMain::RefreshListRows() {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "common/uri_list.h"
 #include "platform/graphics.h"
 #include "platform/qt/graphics_qt.h"
 #include "platform/x11/x11_connection.h"
@@ -24,54 +25,9 @@ namespace platform::x11 {
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Undoes %XX escapes byte by byte, so a file name in any encoding comes back
-// exactly as it is on disk.
-std::string PercentDecoded(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
-bool IsThisHost(std::string_view host) {
-    if (host.empty() || EqualsNoCaseAscii(host, "localhost")) return true;
+std::string ThisHostName() {
     char name[256] = {};
-    return gethostname(name, sizeof name - 1) == 0 && EqualsNoCaseAscii(host, name);
-}
-
-// The local path of a file URI ("file:///p", "file://localhost/p",
-// "file:/p"), or nothing for any other URI or a file on another host.
-std::optional<std::string> LocalPathOfUri(std::string_view uri) {
-    if (!StartsWith(LowerAscii(uri.substr(0, 5)), "file:")) return std::nullopt;
-    std::string_view rest = uri.substr(5);
-    if (rest.substr(0, 2) == "//") {
-        rest.remove_prefix(2);
-        const std::size_t slash = rest.find('/');
-        if (slash == std::string_view::npos || !IsThisHost(rest.substr(0, slash))) return std::nullopt;
-        rest.remove_prefix(slash);
-    }
-    rest = rest.substr(0, rest.find_first_of("?#"));
-    if (rest.empty() || rest[0] != '/') return std::nullopt;
-    return PercentDecoded(rest);
-}
-
-bool IsWebAddress(std::string_view line) {
-    const std::string lower = LowerAscii(line.substr(0, 8));
-    return StartsWith(lower, "http://") || StartsWith(lower, "https://");
+    return gethostname(name, sizeof name - 1) == 0 ? std::string(name) : std::string();
 }
 
 struct DropContent {
@@ -89,14 +45,9 @@ DropContent ReadDrop(const QMimeData* m) {
     std::vector<std::string> addresses;
     if (m->hasFormat(QStringLiteral("text/uri-list"))) {
         const QByteArray raw = m->data(QStringLiteral("text/uri-list"));
-        for (const std::string& entry : SplitLines(std::string_view(raw.constData(), raw.size()))) {
-            std::string line = TrimBlanks(entry);
-            if (line.empty() || line[0] == '#') continue;  // comment lines of the list
-            if (std::optional<std::string> path = LocalPathOfUri(line))
-                c.files.push_back(std::move(*path));
-            else if (IsWebAddress(line))
-                addresses.push_back(std::move(line));
-        }
+        TUriListDrop list = ParseUriList(std::string_view(raw.constData(), raw.size()), ThisHostName());
+        c.files = std::move(list.Files);
+        addresses = std::move(list.Addresses);
     }
     if (!addresses.empty()) {
         c.text = JoinLinesCrLf(addresses);

@@ -286,6 +286,8 @@ const FileCase kFileCases[] = {
     {"LocalhostFormOfAFileUri", {{"text/uri-list", "file://localhost{dir}/b.png\r\n"}}, {"{dir}/b.png"}, ""},
     // Names on disk need not be UTF-8: the bytes come back unchanged.
     {"FileNameNotInUtf8", {{"text/uri-list", "file://{dir}/caf%E9.png\r\n"}}, {"{dir}/caf\xE9.png"}, ""},
+    // A line break in a file name arrives escaped: one file, its name whole.
+    {"LineBreakInAFileName", {{"text/uri-list", "file://{dir}/one%0Aname.png\r\n"}}, {"{dir}/one\nname.png"}, ""},
     {"FilesAndAnAddressTogether",
      {{"text/uri-list", "file://{dir}/c.png\r\nhttp://example.com/d.png\r\n"}},
      {"{dir}/c.png"},

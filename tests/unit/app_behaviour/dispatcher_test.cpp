@@ -145,6 +145,14 @@ TEST_F(Dispatcher, DropsAddPicturesExceptDuringAnUpload) {
     m.MainEventProc(&W, WM_DROPFILES, 3, -1);
     m.MainEventProc(&W, WM_DROPTEXT, -1, -1);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"http://x.org/c.jpg", "/home/u/a.png", "/home/u/b.gif"}));
+
+    // A file whose name holds line breaks stays one entry, here and when chosen in the dialog.
+    W.DroppedFiles = {"/home/u/x.png\n/home/u/y.png"};
+    m.MainEventProc(&W, WM_DROPFILES, 1, -1);
+    desktop.filesToOpen = {"/home/u/p.png\r\n/home/u/q.gif"};
+    m.ChooseFiles();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"/home/u/p.png\r\n/home/u/q.gif", "/home/u/x.png\n/home/u/y.png",
+                                                 "http://x.org/c.jpg", "/home/u/a.png", "/home/u/b.gif"}));
 }
 
 TEST_F(Dispatcher, ListLinkKindCyclesAndIsStored) {

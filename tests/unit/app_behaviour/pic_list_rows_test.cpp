@@ -57,6 +57,24 @@ TEST(PictureLineFilter, DuplicateCheckFoldsCyrillicCase) {
     EXPECT_EQ(app::FilterPictureLines("/home/u/Фото2.png", listed), std::vector<std::string>{"/home/u/Фото2.png"});
 }
 
+// Files named one by one keep their names whole: a line break inside a file
+// name is part of it, not a second entry.
+TEST(PictureFileFilter, EachNameIsOneEntry) {
+    const TPicList listed = {{"/home/u/listed.png", {}}};
+    const struct {
+        std::vector<std::string> files;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {{"/tmp/a\nb.png", "/tmp/c\r\n/tmp/d.gif"}, {"/tmp/a\nb.png", "/tmp/c\r\n/tmp/d.gif"}},
+        {{"/tmp/x.png\n/etc/passwd"}, {}},  // not a picture by its end, however it starts
+        {{" /tmp/lead.png", "rel.png", "file:///tmp/u.png", "http://x.org/a.png"}, {}},
+        {{"/tmp/trail.png ", "/tmp/notes.txt", "/HOME/U/LISTED.PNG"}, {}},
+        {{"/tmp/ok.JPG", "/tmp/тест.jpeg"}, {"/tmp/ok.JPG", "/tmp/тест.jpeg"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::FilterPictureFiles(c.files, listed), c.kept) << testing::PrintToString(c.files);
+}
+
 TEST(SameTextNoCase, Table) {
     const struct {
         const char* a;
