@@ -15,6 +15,7 @@
 #include "platform/x11/overlay_cursor.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_parts.h"
+#include "platform/x11/x11_shape.h"
 #include "platform/x11/x11_shm_picture.h"
 #include "platform/x11/xcb_reply.h"
 
@@ -111,7 +112,7 @@ public:
         format.setAlphaBufferSize(0);
         setFormat(format);
         setCursor(OverlayCrosshairCursor());
-        setTitle(QStringLiteral("Vornika overlay"));
+        setTitle(QStringLiteral("Quarnel"));
     }
 
 protected:
@@ -179,6 +180,8 @@ bool OverlayWindow::Open(const ScreenRect& area, const IScreenPicture& picture) 
     }
     format_ = *format;
     MakeBackground(c, w, picture);
+    // Compositors' window rules and scripts know the overlay by its name and class.
+    X11SetWmClass(w, "Quarnel", "Class_Quarnel_MainWindows");
     window_->show();
     window_->raise();
     window_->requestActivate();

@@ -254,7 +254,7 @@ TEST_F(WaylandE2E, RegionShortcutOpensTheOverlayAndADragGivesTheExactCrop) {
     const Image reference = Screen();
     const ino_t before = Inode(app->screenshotPath());
     ASSERT_TRUE(session->Type({"-M", "ctrl", "-k", "Print", "-m", "ctrl"}));
-    const std::optional<Box> overlay = WaitForXWindow("Vornika overlay");
+    const std::optional<Box> overlay = WaitForXWindow("Quarnel");
     ASSERT_TRUE(overlay) << "the region shortcut opened no overlay\n" << app->StderrText();
     EXPECT_EQ(overlay->x, 0);
     EXPECT_EQ(overlay->y, 0);
