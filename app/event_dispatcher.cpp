@@ -26,9 +26,12 @@ void TFMain::MainEventProc(TObject* Sender, uint32_t Msg, int32_t wParam, int32_
     }
     if (IsOverlay(Sender)) {
         if (Msg == WM_DESTROY) {
-            FCaptureCancelled = static_cast<TMainWindow*>(Sender)->CancelledByUser();
+            const auto* overlay = static_cast<TMainWindow*>(Sender);
+            FCaptureCancelled = overlay->CancelledByUser();
             OverlayFinished(wParam, lParam);
             FCaptureCancelled = false;
+            // Said as for the INI file: a capture that could not be saved is not silent.
+            if (overlay->WriteFailed()) ReportWriteError("Unable to write to " + ScreenshotFile());
         }
         return;
     }

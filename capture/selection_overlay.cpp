@@ -196,9 +196,12 @@ void TMainWindow::FinishSelection() {
 
     // Only a file that was written whole counts as a result; the old file
     // stays as it was otherwise.
-    if (FDesktop.writePng && FDesktop.writePng(result, FState.ScrShotPath())) {
+    if (!FDesktop.writePng) return;
+    if (FDesktop.writePng(result, FState.ScrShotPath())) {
         FState.ScrShotResultWidth = w;
         FState.ScrShotResultHeight = h;
+    } else {
+        FWriteFailed = true;
     }
 }
 

@@ -47,6 +47,9 @@ public:
     bool Finished() const { return FClosed; }
     // Ended by the user (Escape, Cancel) rather than by a failure or a result.
     bool CancelledByUser() const { return FCancelledByUser; }
+    // The result file could not be written (a full disk, a folder that
+    // refuses it); the old file is as it was.
+    bool WriteFailed() const { return FWriteFailed; }
 
 private:
     TMainWindow(TEventProc vOnEvent, TScrShotOptions ScrShotOptions, capture::TCaptureState& State,
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<platform::IOverlayWindow> FWindow;
     bool FClosed = false;
     bool FCancelledByUser = false;
+    bool FWriteFailed = false;
     // The object owns itself until its report has been delivered.
     std::shared_ptr<TMainWindow> FSelf;
 };

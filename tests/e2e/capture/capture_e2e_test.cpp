@@ -2,10 +2,14 @@
 // the overlay, the file it writes, and what the overlay shows.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -98,7 +102,7 @@ protected:
         std::this_thread::sleep_for(50ms);
     }
     bool OverlayShown() const {
-        auto w = x_->FindWindow("Vornika overlay");
+        auto w = x_->FindWindow("Quarnel");
         return w && x_->IsViewable(*w);
     }
     // The overlay holds the keyboard once our own grab attempt is refused.
@@ -128,6 +132,15 @@ protected:
         std::pair<int, int> p{r ? r->root_x : -1, r ? r->root_y : -1};
         std::free(r);
         return p;
+    }
+    // Waits for the program's message box ("Unable to write to ...") and
+    // closes it with Return, as a user would.
+    bool CloseMessage() const {
+        if (!x_->WaitForWindow("Vornika", true, 5000)) return false;
+        std::this_thread::sleep_for(300ms);  // it takes the keyboard once shown
+        x_->Tap("Return");
+        return WaitUntil([&] { return !x_->FindWindow("Vornika") || !x_->IsViewable(*x_->FindWindow("Vornika")); },
+                         5s);
     }
     // The one-picture window's X window, if it exists.
     std::optional<xcb_window_t> OnePicWindow() const { return x_->FindWindow("WndOnePic"); }
@@ -225,12 +238,16 @@ TEST_F(CaptureE2E, RegionDragsGiveTheExactCrop) {
     }
 }
 
-TEST_F(CaptureE2E, EscapeLeavesTheOldFile) {
+TEST_F(CaptureE2E, OverlayIsKnownByItsNameAndEscapeLeavesTheOldFile) {
     const std::string old = testsupport::ReadFile(shot());
     const ino_t before = Inode(shot());
     const auto window = OnePicWindow();
     for (bool dragging : {false, true}) {
         ASSERT_TRUE(OpenOverlay());
+        // Found by its title above; its class as window rules see it.
+        const auto overlay = x_->FindWindow("Quarnel");
+        ASSERT_TRUE(overlay);
+        EXPECT_EQ(x_->Property(*overlay, "WM_CLASS"), std::string("Quarnel\0Class_Quarnel_MainWindows\0", 34));
         MoveTo(200, 200);
         if (dragging) {
             x_->Button(1, true);
@@ -335,7 +352,8 @@ TEST_F(CaptureE2E, OverlayShowsTheFrame) {
 }
 
 // A folder that cannot take the file: nothing is reported as saved, the old
-// state stays, and the next capture works once the folder is back.
+// state stays, the user is told, and the next capture works once the folder
+// is back.
 TEST_F(CaptureE2E, UnwritableFolderSavesNothingAndTheProgramGoesOn) {
     const std::string dir = app_->dir() + "/ScreenShots";
     const std::string kept = app_->dir() + "/kept";
@@ -345,7 +363,7 @@ TEST_F(CaptureE2E, UnwritableFolderSavesNothingAndTheProgramGoesOn) {
     ASSERT_TRUE(WaitUntil([&] { return OnePicWindow().has_value(); }, 3s));
     const auto window = OnePicWindow();
     x_->Tap("Print");
-    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(CloseMessage()) << "the failed save was not reported";
     // Reported as nothing captured: the one-picture window is not rebuilt.
     EXPECT_EQ(OnePicWindow(), window);
     EXPECT_TRUE(app_->running());
@@ -359,6 +377,39 @@ TEST_F(CaptureE2E, UnwritableFolderSavesNothingAndTheProgramGoesOn) {
     EXPECT_EQ(FirstDifference(*img, Root()), "");
     // A real capture does rebuild it.
     EXPECT_TRUE(WaitUntil([&] { return OnePicWindow() != window; }, 3s));
+}
+
+// A full disk: the capture cannot be written, the user is told as for the
+// INI file, and the screenshot already there is kept whole. The screenshots
+// folder becomes a small tmpfs filled to the last byte (mounted as root).
+TEST_F(CaptureE2E, FullDiskKeepsTheOldScreenshotAndSaysSo) {
+    const std::string dir = app_->dir() + "/ScreenShots";
+    ASSERT_EQ(::mount("vornika-test", dir.c_str(), "tmpfs", 0, "size=256k"), 0)
+        << "mounting a tmpfs needs root: " << std::strerror(errno);
+    struct Unmount {
+        std::string dir;
+        ~Unmount() { ::umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{dir};
+    const std::string old = "the screenshot from before";
+    { std::ofstream(shot(), std::ios::binary) << old; }
+    {
+        std::ofstream filler(dir + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size())) filler.flush();
+    }
+    struct statvfs space {};
+    ASSERT_EQ(::statvfs(dir.c_str(), &space), 0);
+    ASSERT_EQ(space.f_bavail, 0u) << "the tmpfs is not full";
+
+    x_->Tap("Print");
+    ASSERT_TRUE(CloseMessage()) << "the failed save was not reported\n" << app_->StderrText();
+    EXPECT_EQ(testsupport::ReadFile(shot()), old);
+    // Nothing half-written is left beside it.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"!screenshot.png", "filler"}));
+    EXPECT_TRUE(app_->running());
 }
 
 }  // namespace

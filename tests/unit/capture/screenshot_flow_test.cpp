@@ -13,6 +13,7 @@
 #include "app/main_form.h"
 #include "app/settings_catalogue.h"
 #include "capture/capture_state.h"
+#include "capture/selection_overlay.h"
 #include "capture_fixture.h"
 #include "platform/one_shot_timer.h"
 #include "platform/popup_gui_app.h"
@@ -126,6 +127,27 @@ TEST_F(ScreenshotFlow, TimerTickStartsTheOverlayAndAFailureEndsTheRequest) {
     // And the next request is accepted.
     m.StartScreenshot(ssoEntireScr, false);
     EXPECT_TRUE(m.isScreenshot);
+}
+
+// A capture whose file cannot be written (a full disk) is said as a refused
+// INI write is; a saved one says nothing.
+TEST_F(ScreenshotFlow, CaptureThatCannotBeSavedIsReported) {
+    for (const bool writeFails : {false, true}) {
+        SCOPED_TRACE(writeFails ? "write fails" : "written");
+        TFMain& m = Start("");
+        Desktop.messages.clear();
+        capturetest::Desktop screen(Image(64, 48, 0x123456));
+        screen.writeFails = writeFails;
+        m.isScreenshot = true;
+        m.Overlay = TMainWindow::Create(m.EventProc(), ssoEntireScr, m.State.Capture, screen.Make());
+        ASSERT_NE(m.Overlay, nullptr);
+        screen.RunQueue();
+        EXPECT_FALSE(m.isScreenshot);
+        EXPECT_EQ(Desktop.messages, writeFails ? std::vector<std::string>{"Unable to write to " + FDir +
+                                                                          "ScreenShots/!screenshot.png"}
+                                               : std::vector<std::string>{});
+        EXPECT_EQ(m.pwOnePic != nullptr, !writeFails);
+    }
 }
 
 struct EndCase {

@@ -207,6 +207,8 @@ TEST_P(OverlayFailures, ReportZeroByZero) {
         o->MouseMove(60, 60);
         o->ButtonUp(60, 60);
     }
+    // Only a refused write is told apart, so the user can hear of it.
+    EXPECT_EQ(o->WriteFailed(), c.writeFails);
     const auto r = OnlyReport(o);
     EXPECT_EQ(r.w, 0);
     EXPECT_EQ(r.h, 0);
