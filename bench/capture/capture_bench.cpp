@@ -199,7 +199,7 @@ int RunSize(int argc, char** argv, int w, int h, int rounds) {
             Drop(c);
             const auto t0 = Clock::now();
             x.Tap("Print", {"Control_L"});
-            const double ms = WaitForMap(x, "Vornika overlay", t0);
+            const double ms = WaitForMap(x, "Quarnel", t0);
             if (r >= 0 && ms >= 0) shown.push_back(ms);
             if (x.Grab({0, 0, w, h}) != screen) ++wrong;
             x.Tap("Escape");
