@@ -79,22 +79,25 @@ TEST_F(CliStart, HelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(unknown.err, "vornika: VORNIKA_BACKEND names \"win32\", which this build does not have; using x11\n");
 }
 
-TEST_F(CliStart, WithoutADisplayTheTrayProgramSaysSoInOneLine) {
+TEST_F(CliStart, WithoutADisplayTheProgramSaysSoInOneLine) {
     struct Case {
         std::vector<std::string> args;
         std::string display;
         const char* says;
+        int status;
     };
     const Case cases[] = {
-        {{}, "", "DISPLAY"},
-        {{"/hide"}, "", "DISPLAY"},
+        {{}, "", "DISPLAY", 1},
+        {{"/hide"}, "", "DISPLAY", 1},
         // A display nobody serves.
-        {{"/hide"}, ":4093", "cannot open the display \":4093\""},
+        {{"/hide"}, ":4093", "cannot open the display \":4093\"", 1},
+        // A capture with no running copy to hand it to: the capture failed.
+        {{"capture", "screen", "--print"}, ":4093", "cannot open the display \":4093\"", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args) + " DISPLAY=" + c.display);
         const Outcome r = RunWithDisplay(c.args, c.display);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(Lines(r.err), 1) << r.err;
         EXPECT_EQ(r.err.rfind("vornika: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
