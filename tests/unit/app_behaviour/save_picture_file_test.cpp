@@ -76,6 +76,9 @@ TEST_F(SaveScreenshot, JpegIsAConvertedPicture) {
     const uint32_t left = decoded->at(5, 15) & 0xFFFFFF, right = decoded->at(35, 15) & 0xFFFFFF;
     EXPECT_GT(left >> 16 & 0xFF, 0xA0u);   // red half
     EXPECT_GT(right & 0xFF, 0xA0u);        // blue half
+    // Saved at quality 75: the very bytes the encoder gives at 75.
+    const std::vector<uint8_t> at75 = codecs::EncodeJpeg(*codecs::DecodePngFile(source), 75);
+    EXPECT_TRUE(bytes == std::string(at75.begin(), at75.end())) << "not saved at quality 75";
     EXPECT_EQ(ReadText(source), sourceBytes);
 }
 
