@@ -2,6 +2,7 @@
 #include "app/setting_keys.h"
 #include "app/main_form.h"
 #include "app/upload_settings.h"
+#include "capture/capture_desktop.h"
 #include "capture/capture_state.h"
 #include "capture/selection_overlay.h"
 #include "platform/one_shot_timer.h"
@@ -31,6 +32,7 @@ void TFMain::StartScreenshot(TScrShotOptions Options, bool FromTimer, int Screen
         PendingScreen = Screen;
         if (TimerScrShot) {
             TimerScrShot->Start(kScreenshotDelayMs);
+            capture::PrepareScreenGrab(State.Capture);
         } else {
             isScreenshot = false;  // nothing would ever finish the request
         }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "capture/capture_state.h"
 #include "common/image.h"
 #include "platform/overlay_window.h"
 #include "platform/screen_grabber.h"
@@ -31,6 +32,12 @@ struct TCaptureDesktop {
     std::function<bool(const ImageView&, const std::string&)> writePng;
 };
 
-TCaptureDesktop RealCaptureDesktop();
+// The desktop the program runs on; grabs go through State's prepared
+// grabber when there is one (and take it).
+TCaptureDesktop RealCaptureDesktop(TCaptureState& State);
+
+// Readies the grab of the primary screen for the capture that follows the
+// pause: called when the pause starts, it keeps the grabber in State.
+void PrepareScreenGrab(TCaptureState& State);
 
 }  // namespace capture

@@ -3,8 +3,11 @@
 // sets the folder and the loupe values before it creates an overlay, hands
 // the state to the overlay, and reads the result size after the overlay has
 // reported.
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/screen_grabber.h"
 
 namespace capture {
 
@@ -28,6 +31,9 @@ struct TCaptureState {
     int Screen = kDefaultScreen;             // which screens a capture copies
     int ScrShotResultWidth = 0;              // size of the last saved picture; 0 when none
     int ScrShotResultHeight = 0;
+    // Made ready at the start of the pause before a capture (PrepareScreenGrab);
+    // the next overlay takes it.
+    std::shared_ptr<platform::IScreenGrabber> PreparedGrabber;
 
     std::string ScrShotPath() const { return ScrShotDir + std::string(ScrShotFileName); }
 };

@@ -17,7 +17,7 @@ constexpr int kMaxResultSide = 1 << 15;
 }  // namespace
 
 TMainWindow* TMainWindow::Create(TEventProc vOnEvent, TScrShotOptions ScrShotOptions, capture::TCaptureState& State) {
-    return Create(std::move(vOnEvent), ScrShotOptions, State, capture::RealCaptureDesktop());
+    return Create(std::move(vOnEvent), ScrShotOptions, State, capture::RealCaptureDesktop(State));
 }
 
 TMainWindow* TMainWindow::Create(TEventProc vOnEvent, TScrShotOptions ScrShotOptions, capture::TCaptureState& State,

@@ -60,6 +60,9 @@ public:
         if (!Grab(area, image)) return nullptr;
         return std::make_unique<ImagePicture>(std::move(image));
     }
+    // Readies memory for a grab of area that comes soon (at the start of the
+    // pause before a capture), so that the grab itself only copies pixels.
+    virtual void Prepare(const ScreenRect& /*area*/) {}
     // True when grabs go through shared memory.
     virtual bool UsesSharedMemory() const = 0;
 };

@@ -102,6 +102,23 @@ public:
         return IScreenGrabber::GrabPicture(area);
     }
 
+    void Prepare(const ScreenRect& area) override {
+        prepared_.reset();
+        if (!shm_ || area.empty() || Intersect(area, Root()) != area) return;
+        prepared_ = ShmPicture::Create(c_, area.width, area.height);
+        if (!prepared_) return;
+        // A fresh segment costs a page fault per page on each side when it is
+        // first written and read, several times the copy itself. Both sides
+        // take them now: the server writes a grab that nobody reads while we
+        // map the pages, at the same time.
+        auto cookie = xcb_shm_get_image(c_, s_->root, static_cast<int16_t>(area.x), static_cast<int16_t>(area.y),
+                                        static_cast<uint16_t>(area.width), static_cast<uint16_t>(area.height), ~0u,
+                                        XCB_IMAGE_FORMAT_Z_PIXMAP, prepared_->Segment(), 0);
+        xcb_discard_reply(c_, cookie.sequence);
+        xcb_flush(c_);
+        prepared_->Populate();
+    }
+
 private:
     ScreenRect Root() const { return {0, 0, s_->width_in_pixels, s_->height_in_pixels}; }
 
@@ -109,7 +126,9 @@ private:
     // turns it off for good.
     std::unique_ptr<ShmPicture> GrabShm(const ScreenRect& part) {
         if (!shm_) return nullptr;
-        std::unique_ptr<ShmPicture> picture = ShmPicture::Create(c_, part.width, part.height);
+        std::unique_ptr<ShmPicture> picture = std::move(prepared_);
+        if (!picture || picture->Pixels().width != part.width || picture->Pixels().height != part.height)
+            picture = ShmPicture::Create(c_, part.width, part.height);
         if (picture) {
             auto cookie = xcb_shm_get_image(c_, s_->root, static_cast<int16_t>(part.x), static_cast<int16_t>(part.y),
                                             static_cast<uint16_t>(part.width), static_cast<uint16_t>(part.height), ~0u,
@@ -141,6 +160,7 @@ private:
     xcb_screen_t* s_;
     bool shm_ = false;
     PixelFormat format_;
+    std::unique_ptr<ShmPicture> prepared_;  // a segment made ready for the next grab
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "platform/x11/x11_shm_picture.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include "platform/x11/xcb_reply.h"
 
@@ -32,6 +34,20 @@ ShmPicture::~ShmPicture() {
     xcb_shm_detach(FConnection, FSegment);
     xcb_flush(FConnection);
     shmdt(FData);
+}
+
+void ShmPicture::Populate() {
+    const std::size_t size = static_cast<std::size_t>(FWidth) * FHeight * 4;
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(FData, size, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    // Older kernels: a read of each page maps it (the server may be writing
+    // there, so nothing is written).
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const volatile uint8_t* bytes = reinterpret_cast<const uint8_t*>(FData);
+    uint8_t sink = 0;
+    for (std::size_t at = 0; at < size; at += page) sink ^= bytes[at];
+    (void)sink;
 }
 
 bool ShmPixmapsSupported(xcb_connection_t* c) {

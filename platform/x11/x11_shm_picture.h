@@ -20,6 +20,10 @@ public:
     ShmPicture(const ShmPicture&) = delete;
     ShmPicture& operator=(const ShmPicture&) = delete;
 
+    // Maps every page of the segment into this process now rather than one
+    // page fault at a time when it is first read.
+    void Populate();
+
     ImageView Pixels() const override { return {FData, FWidth, FHeight, static_cast<std::size_t>(FWidth)}; }
     uint32_t* Data() { return FData; }
     xcb_shm_seg_t Segment() const { return FSegment; }

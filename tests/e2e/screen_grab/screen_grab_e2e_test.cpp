@@ -225,6 +225,50 @@ TEST_P(ScreenGrab, OverlayShowsTheGrabFromItsFirstFrame) {
     EXPECT_EQ(result, "");
 }
 
+// A grab made ready during the pause takes the screen as it is when the
+// grab comes, not as it was when it was made ready; one made ready for
+// another size is not used.
+TEST_P(ScreenGrab, APreparedGrabTakesTheScreenOfItsOwnMoment) {
+    XSession::Options o;
+    o.width = kW;
+    o.height = kH;
+    o.depth = GetParam();
+    XSession x(o);
+    ASSERT_TRUE(x.ok()) << "no X server of depth " << o.depth;
+    const Masks m = RootMasks(x.connection());
+    const std::vector<uint32_t> before = Picture(3);
+    std::vector<uint32_t> raw(before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        raw[i] = Widen(before[i] >> 16 & 0xFF, m.r) | Widen(before[i] >> 8 & 0xFF, m.g) | Widen(before[i] & 0xFF, m.b);
+    x.SetRootPicture(raw);
+    const uint32_t grey = 0x808080;
+    const uint32_t greyRaw = Widen(0x80, m.r) | Widen(0x80, m.g) | Widen(0x80, m.b);
+
+    const std::string result = InChild(x.display(), [&]() -> std::string {
+        std::unique_ptr<platform::IScreenGrabber> grabber = platform::x11::CreateScreenGrabber();
+        if (!grabber) return "no grabber";
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        auto paint = [&](uint32_t pixel) {
+            xcb_change_window_attributes(c, s->root, XCB_CW_BACK_PIXEL, &pixel);
+            xcb_clear_area(c, 0, s->root, 0, 0, 0, 0);
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        };
+        std::string diff;
+        for (const platform::ScreenRect& ready : {platform::ScreenRect{0, 0, kW, kH}, platform::ScreenRect{0, 0, 64, 48}}) {
+            grabber->Prepare(ready);
+            paint(greyRaw);
+            std::unique_ptr<platform::IScreenPicture> picture = grabber->GrabPicture({0, 0, kW, kH});
+            if (!picture) return "GrabPicture failed";
+            diff += Compare("grey screen", picture->Pixels(), std::vector<uint32_t>(before.size(), grey), kW, kH);
+            paint(0);
+        }
+        xcb_disconnect(c);
+        return diff;
+    });
+    EXPECT_EQ(result, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, ScreenGrab, ::testing::Values(24, 30),
                          [](const auto& info) { return "Depth" + std::to_string(info.param); });
 
