@@ -209,6 +209,10 @@ void TMainWindow::Close() {
     if (FClosed) return;
     FClosed = true;
     if (FWindow) FWindow->Close();
+    // Done with the picture: its memory goes back before the receiver of the
+    // report builds windows and uploads from the file.
+    FFrame.reset();
+    FPicture.reset();
     const int32_t w = FState.ScrShotResultWidth, h = FState.ScrShotResultHeight;
     // The report always comes from the event loop, after the creator has
     // noted the overlay; the posted task holds the last reference, so the

@@ -52,10 +52,13 @@ std::size_t Stored(const std::string& dir) {
 }
 
 struct Reading {
-    double rss = 0, pss = 0;
+    double rss = 0, pss = 0, anon = 0;
 };
 
-Reading Idle(pid_t pid) { return {bench::SmapsKb(pid, "Rss") / 1024.0, bench::SmapsKb(pid, "Pss") / 1024.0}; }
+Reading Idle(pid_t pid) {
+    return {bench::SmapsKb(pid, "Rss") / 1024.0, bench::SmapsKb(pid, "Pss") / 1024.0,
+            bench::SmapsKb(pid, "Anonymous") / 1024.0};
+}
 
 }  // namespace
 
@@ -99,7 +102,8 @@ int main(int argc, char** argv) {
                 bench::LoadAverage().c_str());
     std::this_thread::sleep_for(5s);
     const Reading before = Idle(pid);
-    std::printf("idle before any capture:   RSS %6.1f MiB  PSS %6.1f MiB\n", before.rss, before.pss);
+    std::printf("idle before any capture:   RSS %6.1f MiB  PSS %6.1f MiB  (anonymous %.1f MiB, the rest library and file pages)\n",
+                before.rss, before.pss, before.anon);
 
     bench::DirWatch watch(shots);
     auto capture = [&](bool region) {
@@ -138,8 +142,10 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(5s);
     const Reading after = Idle(pid);
-    std::printf("idle 5 s after the last:   RSS %6.1f MiB  PSS %6.1f MiB  (%+.1f MiB RSS against before)\n", after.rss,
-                after.pss, after.rss - before.rss);
+    std::printf("idle 5 s after the last:   RSS %6.1f MiB  PSS %6.1f MiB  (anonymous %.1f MiB)\n", after.rss, after.pss,
+                after.anon);
+    std::printf("against before: RSS %+.1f MiB, of which anonymous %+.1f MiB\n", after.rss - before.rss,
+                after.anon - before.anon);
     std::printf("load average after: %s\n", bench::LoadAverage().c_str());
     vornika.Stop();
     fs::remove_all(data);

@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace platform {
 namespace {
@@ -34,6 +37,15 @@ struct Application::Impl {
 };
 
 Application::Application(int& argc, char** argv, Kind kind) : d(std::make_unique<Impl>()) {
+#ifdef __GLIBC__
+    // Pictures come and go in tens of megabytes. Each large buffer gets a
+    // mapping of its own that goes back to the system when it is freed;
+    // otherwise glibc raises its threshold after the first one is freed and
+    // keeps the later ones in a heap that an idle tray program never gives
+    // back.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
+    mallopt(M_TRIM_THRESHOLD, 1 << 20);
+#endif
     // The program draws with QPainter on images only: without Qt's GL
     // integration an idle tray process stays small.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
