@@ -6,9 +6,6 @@
 // (above the idle figure, and as a multiple of the picture's RGBA size) and
 // the idle RSS/PSS 5 s after the last one.
 // Usage: bench_memory [count] [width height]
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -29,18 +26,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 // Pictures the host has stored so far.
 std::size_t Stored(const std::string& dir) {
@@ -82,7 +67,7 @@ int main(int argc, char** argv) {
     }
 
     const std::string data = testsupport::MakeTempDir("vornika-bench-memory");
-    const int port = FreePort();
+    const int port = bench::FreePort();
     testsupport::Process::Options ho;
     ho.argv = {testsupport::BuiltProgram("vornika-host"), "--port", std::to_string(port), "--data", data,
                "--max-body", "64M"};

@@ -29,6 +29,9 @@ std::string LoadAverage();
 // or a negative number when it failed.
 double RunProcessMs(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {});
 
+// A free TCP port on 127.0.0.1 for a host to listen on.
+int FreePort();
+
 // kB figures of /proc/<pid>/status (VmRSS, VmHWM) and smaps_rollup (Rss, Pss).
 long StatusKb(pid_t pid, const std::string& field);
 long SmapsKb(pid_t pid, const std::string& field);

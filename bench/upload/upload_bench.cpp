@@ -30,18 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 bool Accepts(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -93,7 +81,7 @@ int main(int argc, char** argv) {
 
     const std::string dir = std::filesystem::temp_directory_path() / ("vornika-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const int port = FreePort();
+    const int port = bench::FreePort();
     const std::string host = std::string(VORNIKA_BINARY_DIR) + "/vornika-host";
     const pid_t hostPid = ::fork();
     if (hostPid == 0) {

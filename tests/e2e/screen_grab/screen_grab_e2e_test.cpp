@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -111,25 +112,38 @@ std::string Compare(const char* what, const ImageView& got, const std::vector<ui
     return "";
 }
 
-class ScreenGrab : public ::testing::TestWithParam<int> {};
+// A private X server of the depth under test.
+class ScreenGrab : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        XSession::Options o;
+        o.width = kW;
+        o.height = kH;
+        o.depth = GetParam();
+        x_ = std::make_unique<XSession>(o);
+        ASSERT_TRUE(x_->ok()) << "no X server of depth " << o.depth;
+        m_ = RootMasks(x_->connection());
+        ASSERT_NE(m_.r, 0u);
+    }
+    // 0x00RRGGBB as a pixel of the root visual.
+    uint32_t Raw(uint32_t rgb) const {
+        return Widen(rgb >> 16 & 0xFF, m_.r) | Widen(rgb >> 8 & 0xFF, m_.g) | Widen(rgb & 0xFF, m_.b);
+    }
+    void Show(const std::vector<uint32_t>& rgb) {
+        std::vector<uint32_t> raw;
+        for (uint32_t p : rgb) raw.push_back(Raw(p));
+        x_->SetRootPicture(raw);
+    }
+
+    std::unique_ptr<XSession> x_;
+    Masks m_;
+};
 
 TEST_P(ScreenGrab, GivesTheScreenExactlyDirectAndThroughPng) {
-    XSession::Options o;
-    o.width = kW;
-    o.height = kH;
-    o.depth = GetParam();
-    XSession x(o);
-    ASSERT_TRUE(x.ok()) << "no X server of depth " << o.depth;
+    const std::vector<uint32_t> want = Picture(static_cast<uint32_t>(GetParam()));
+    Show(want);
 
-    const std::vector<uint32_t> want = Picture(static_cast<uint32_t>(o.depth));
-    const Masks m = RootMasks(x.connection());
-    ASSERT_NE(m.r, 0u);
-    std::vector<uint32_t> raw(want.size());
-    for (std::size_t i = 0; i < want.size(); ++i)
-        raw[i] = Widen(want[i] >> 16 & 0xFF, m.r) | Widen(want[i] >> 8 & 0xFF, m.g) | Widen(want[i] & 0xFF, m.b);
-    x.SetRootPicture(raw);
-
-    const std::string result = InChild(x.display(), [&]() -> std::string {
+    const std::string result = InChild(x_->display(), [&]() -> std::string {
         std::unique_ptr<platform::IScreenGrabber> grabber = platform::x11::CreateScreenGrabber();
         if (!grabber) return "no grabber";
         if (!grabber->UsesSharedMemory()) return "the grab does not use shared memory";
@@ -182,20 +196,10 @@ std::vector<uint32_t> ReadScreen(xcb_connection_t* c, const Masks& m) {
 // The overlay appears with the picture on it: the desktop beneath it has
 // gone black since the grab, and the screen shows the grab pixel for pixel.
 TEST_P(ScreenGrab, OverlayShowsTheGrabFromItsFirstFrame) {
-    XSession::Options o;
-    o.width = kW;
-    o.height = kH;
-    o.depth = GetParam();
-    XSession x(o);
-    ASSERT_TRUE(x.ok()) << "no X server of depth " << o.depth;
     const std::vector<uint32_t> want = Picture(7);
-    const Masks m = RootMasks(x.connection());
-    std::vector<uint32_t> raw(want.size());
-    for (std::size_t i = 0; i < want.size(); ++i)
-        raw[i] = Widen(want[i] >> 16 & 0xFF, m.r) | Widen(want[i] >> 8 & 0xFF, m.g) | Widen(want[i] & 0xFF, m.b);
-    x.SetRootPicture(raw);
+    Show(want);
 
-    const std::string result = InChild(x.display(), [&]() -> std::string {
+    const std::string result = InChild(x_->display(), [&]() -> std::string {
         std::unique_ptr<platform::IScreenGrabber> grabber = platform::x11::CreateScreenGrabber();
         std::unique_ptr<platform::IScreenPicture> picture = grabber ? grabber->GrabPicture({0, 0, kW, kH}) : nullptr;
         if (!picture) return "no picture";
@@ -215,7 +219,7 @@ TEST_P(ScreenGrab, OverlayShowsTheGrabFromItsFirstFrame) {
             QCoreApplication::processEvents();
             QThread::msleep(10);
             Image shown(kW, kH);
-            shown.pixels = ReadScreen(c, m);
+            shown.pixels = ReadScreen(c, m_);
             diff = shown.pixels.empty() ? "no screen" : Compare("screen", shown, want, kW, kH);
         }
         overlay->Close();
@@ -229,22 +233,11 @@ TEST_P(ScreenGrab, OverlayShowsTheGrabFromItsFirstFrame) {
 // grab comes, not as it was when it was made ready; one made ready for
 // another size is not used.
 TEST_P(ScreenGrab, APreparedGrabTakesTheScreenOfItsOwnMoment) {
-    XSession::Options o;
-    o.width = kW;
-    o.height = kH;
-    o.depth = GetParam();
-    XSession x(o);
-    ASSERT_TRUE(x.ok()) << "no X server of depth " << o.depth;
-    const Masks m = RootMasks(x.connection());
     const std::vector<uint32_t> before = Picture(3);
-    std::vector<uint32_t> raw(before.size());
-    for (std::size_t i = 0; i < before.size(); ++i)
-        raw[i] = Widen(before[i] >> 16 & 0xFF, m.r) | Widen(before[i] >> 8 & 0xFF, m.g) | Widen(before[i] & 0xFF, m.b);
-    x.SetRootPicture(raw);
-    const uint32_t grey = 0x808080;
-    const uint32_t greyRaw = Widen(0x80, m.r) | Widen(0x80, m.g) | Widen(0x80, m.b);
+    Show(before);
+    const uint32_t grey = 0x808080, greyRaw = Raw(grey);
 
-    const std::string result = InChild(x.display(), [&]() -> std::string {
+    const std::string result = InChild(x_->display(), [&]() -> std::string {
         std::unique_ptr<platform::IScreenGrabber> grabber = platform::x11::CreateScreenGrabber();
         if (!grabber) return "no grabber";
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
