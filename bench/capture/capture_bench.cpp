@@ -8,7 +8,8 @@
 //     presses Print through XTest and waits on an inotify watch for the
 //     rename; scrot and maim (and flameshot, ksnip when installed) write the
 //     same screen and are timed as whole processes. Rounds are interleaved
-//     (A B C A B C ...) after a warm-up. Medians, min-max, the ratio round by
+//     (A B C A B C ...) after a warm-up. Medians, min-max, the CPU time a
+//     run (less sensitive to other load than the times), the ratio round by
 //     round, and file sizes.
 //  2. Ctrl+Print -> the overlay shown: until the X server reports the
 //     overlay window mapped (it is painted from the grab as it maps; the
@@ -59,9 +60,10 @@ bool Installed(const std::string& tool) {
 
 struct Tool {
     std::string name;
-    std::function<double()> run;  // ms, negative on failure
+    std::function<double(double& cpuMs)> run;  // ms, negative on failure
     std::string file;
     std::vector<double> ms;
+    double cpuMs = 0;  // summed over the counted rounds
 };
 
 // Waits for the next MapNotify of a window with this title.
@@ -125,14 +127,18 @@ int RunSize(int argc, char** argv, int w, int h, int rounds) {
 
     const std::map<std::string, std::string> env{{"DISPLAY", x.display()}};
     std::vector<Tool> tools;
+    const pid_t vornikaPid = vornika.process().pid();
     tools.push_back({"vornika",
-                     [&] {
+                     [&](double& cpuMs) {
                          std::this_thread::sleep_for(std::chrono::milliseconds(100));
                          watch.Drain();
+                         const double cpu0 = bench::CpuMs(vornikaPid);
                          const auto t0 = Clock::now();
                          x.Tap("Print");
-                         return watch.WaitFor("!screenshot.png", std::chrono::seconds(5)) ? Ms(Clock::now() - t0)
-                                                                                          : -1.0;
+                         const bool done = watch.WaitFor("!screenshot.png", std::chrono::seconds(5));
+                         const double ms = Ms(Clock::now() - t0);
+                         cpuMs = bench::CpuMs(vornikaPid) - cpu0;
+                         return done ? ms : -1.0;
                      },
                      vornika.screenshotPath(),
                      {}});
@@ -141,9 +147,9 @@ int RunSize(int argc, char** argv, int w, int h, int rounds) {
             std::printf("(%s is not installed: left out)\n", name.c_str());
             return;
         }
-        tools.push_back({name, [argv, env, file] {
+        tools.push_back({name, [argv, env, file](double& cpuMs) {
                              fs::remove(file);
-                             return bench::RunProcessMs(argv, env);
+                             return bench::RunProcessMs(argv, env, &cpuMs);
                          },
                          file, {}});
     };
@@ -156,8 +162,12 @@ int RunSize(int argc, char** argv, int w, int h, int rounds) {
                 bench::LoadAverage().c_str());
     for (int r = -2; r < rounds; ++r)
         for (Tool& t : tools) {
-            const double ms = t.run();
-            if (r >= 0 && ms >= 0) t.ms.push_back(ms);
+            double cpu = 0;
+            const double ms = t.run(cpu);
+            if (r >= 0 && ms >= 0) {
+                t.ms.push_back(ms);
+                t.cpuMs += cpu;
+            }
         }
     std::printf("load average after: %s\n", bench::LoadAverage().c_str());
 
@@ -165,8 +175,9 @@ int RunSize(int argc, char** argv, int w, int h, int rounds) {
     const uintmax_t oursBytes = fs::exists(tools[0].file) ? fs::file_size(tools[0].file) : 0;
     for (const Tool& t : tools) {
         const uintmax_t bytes = fs::exists(t.file) ? fs::file_size(t.file) : 0;
-        std::printf("  %-9s %s, %d runs, file %ju bytes\n", t.name.c_str(), bench::Describe(bench::Summarize(t.ms)).c_str(),
-                    static_cast<int>(t.ms.size()), bytes);
+        std::printf("  %-9s %s, %d runs, CPU %.0f ms a run, file %ju bytes\n", t.name.c_str(),
+                    bench::Describe(bench::Summarize(t.ms)).c_str(), static_cast<int>(t.ms.size()),
+                    t.ms.empty() ? 0.0 : t.cpuMs / t.ms.size(), bytes);
     }
     std::vector<double> after;
     for (double v : tools[0].ms) after.push_back(v - kTimerMs);

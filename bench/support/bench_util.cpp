@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 namespace bench {
 
@@ -44,7 +46,8 @@ std::string LoadAverage() {
     return a + " " + b + " " + c;
 }
 
-double RunProcessMs(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
+double RunProcessMs(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                    double* cpuMs) {
     const auto t0 = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -59,9 +62,27 @@ double RunProcessMs(const std::vector<std::string>& argv, const std::map<std::st
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     const double ms = Ms(Clock::now() - t0);
+    if (cpuMs)
+        *cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+double CpuMs(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stod(field);
+        if (i == 15) stime = std::stod(field);
+    }
+    return (utime + stime) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 int FreePort() {

@@ -26,8 +26,13 @@ std::string Describe(const Stats& s, const char* unit = "ms");
 std::string LoadAverage();
 
 // Runs argv (with env added) to its end; the time from fork to exit in ms,
-// or a negative number when it failed.
-double RunProcessMs(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {});
+// or a negative number when it failed. cpuMs, when given, receives the CPU
+// time (user + system) the process used.
+double RunProcessMs(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
+                    double* cpuMs = nullptr);
+
+// CPU time (user + system, its ended threads included) pid has used so far.
+double CpuMs(pid_t pid);
 
 // A free TCP port on 127.0.0.1 for a host to listen on.
 int FreePort();
