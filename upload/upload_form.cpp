@@ -45,13 +45,16 @@ std::vector<TFormLine> MakeFormLines(const std::string& PicFileName, int32_t Upl
 }
 
 std::string MakeBoundary(std::chrono::system_clock::time_point When) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(When);
+    using namespace std::chrono;
+    // Whole seconds rounded down, so that the milliseconds are never negative.
+    const auto whole = floor<seconds>(When);
+    const std::time_t t = static_cast<std::time_t>(whole.time_since_epoch().count());
+    const auto ms = duration_cast<milliseconds>(When - whole).count();
     std::tm tm{};
     localtime_r(&t, &tm);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(When.time_since_epoch()).count() % 1000;
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d%02d%03d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms < 0 ? ms + 1000 : ms));
+    std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d%02d%03d", tm.tm_mon + 1, tm.tm_mday, (tm.tm_year % 100 + 100) % 100,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
     return std::string("--------") + buf;
 }
 

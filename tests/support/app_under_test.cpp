@@ -10,12 +10,6 @@ namespace fs = std::filesystem;
 
 namespace testsupport {
 
-std::string BuiltProgram(const std::string& name) {
-    // A test that runs as another user gets copies it can read (see session_user.h).
-    const char* dir = std::getenv("VORNIKA_BUILD_DIR");
-    return std::string(dir && *dir ? dir : VORNIKA_BINARY_DIR) + "/" + name;
-}
-
 AppUnderTest::AppUnderTest(const XSession& x)
     : AppUnderTest(std::map<std::string, std::string>{
           {"DISPLAY", x.display()},

@@ -66,7 +66,4 @@ private:
     mutable int FCommands = 0;
 };
 
-// build/vornika as built by CMake.
-std::string BuiltProgram(const std::string& name = "vornika");
-
 }  // namespace testsupport

@@ -113,6 +113,12 @@ std::string ReadFile(const std::string& path) {
     return out.str();
 }
 
+std::string BuiltProgram(const std::string& name) {
+    // A test that runs as another user gets copies it can read (see session_user.h).
+    const char* dir = std::getenv("VORNIKA_BUILD_DIR");
+    return std::string(dir && *dir ? dir : VORNIKA_BINARY_DIR) + "/" + name;
+}
+
 std::string MakeTempDir(const std::string& prefix) {
     std::string pattern = "/tmp/" + prefix + "-XXXXXX";
     char* dir = mkdtemp(pattern.data());

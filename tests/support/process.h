@@ -46,6 +46,9 @@ private:
 // Polls pred every few milliseconds until it holds or the limit passes.
 bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit);
 
+// A program of this build (build/vornika, build/vornika-host, ...).
+std::string BuiltProgram(const std::string& name = "vornika");
+
 std::string ReadFile(const std::string& path);
 std::string MakeTempDir(const std::string& prefix);
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/image.h"
-#include "host_process.h"
+#include "tests/support/host_process.h"
 #include "platform/codecs/jpeg_codec.h"
 #include "platform/codecs/png_codec.h"
 #include "tests/support/app_under_test.h"
@@ -85,7 +85,6 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-        if (!fs::exists(testsupport::BuiltProgram("vornika-host"))) GTEST_SKIP() << "vornika-host is not built";
         x.SetRootPicture(std::vector<uint32_t>(size_t(x.width()) * x.height(), kDesktop));
         x.SetWorkArea({0, 0, 1920, 1040});
         dataDir = testsupport::MakeTempDir("vornika-host-data");
@@ -101,12 +100,13 @@ protected:
     void StartProgram(const std::string& extraIni, bool withHost, std::vector<std::string> args = {"/hide"}) {
         int port = 0;
         if (withHost) {
-            host = std::make_unique<THostProcess>(dataDir);
-            ASSERT_NE(host->Port(), 0) << host->Banner();
+            host = std::make_unique<testsupport::HostProcess>(dataDir);
+            ASSERT_NE(host->Port(), 0) << host->Problem();
             port = host->Port();
         } else {
-            THostProcess probe(dataDir);  // a port that was free a moment ago and is closed again
-            port = probe.Port();
+            closedPort = std::make_unique<testsupport::ReservedPort>();  // nobody answers there
+            port = closedPort->Port();
+            ASSERT_NE(port, 0);
         }
         app = std::make_unique<AppUnderTest>(x);
         app->WriteIni("[Service]\r\nDomain=localhost:" + std::to_string(port) + "\r\n" + extraIni);
@@ -147,7 +147,8 @@ protected:
 
     XSession x;
     std::string dataDir;
-    std::unique_ptr<THostProcess> host;
+    std::unique_ptr<testsupport::HostProcess> host;
+    std::unique_ptr<testsupport::ReservedPort> closedPort;
     std::unique_ptr<AppUnderTest> app;
 };
 

@@ -427,11 +427,11 @@ TEST_F(HostE2E, DomainOptionNamesTheAddresses) {
 }
 
 TEST_F(HostE2E, RefusesBadOptionsAndABusyPort) {
-    THostProcess bad(dir_.string(), {"--usn", "no.dots"});
+    testsupport::HostProcess bad(dir_.string(), {"--usn", "no.dots"});
     EXPECT_EQ(bad.Port(), 0);
     EXPECT_EQ(bad.Stop(), 2);
     Start();
-    THostProcess second(dir_.string(), {"--port", std::to_string(port_)});
+    testsupport::HostProcess second(dir_.string(), {"--port", std::to_string(port_)});
     EXPECT_EQ(second.Port(), 0);
     EXPECT_EQ(second.Stop(), 1);
     EXPECT_TRUE(StillServing());

@@ -7,31 +7,23 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "host_process.h"
+#include "tests/support/host_process.h"
+#include "tests/support/temp_dir.h"
 
 class THostTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vornika-host-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-    }
-    void TearDown() override {
-        host_.reset();
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { host_.reset(); }
     // Starts (or restarts) the host with the extra options.
     void Start(const std::vector<std::string>& extra = {}) {
         host_.reset();
-        host_ = std::make_unique<THostProcess>(dir_.string(), extra);
-        ASSERT_GT(host_->Port(), 0) << "host did not start: " << host_->Banner();
+        host_ = std::make_unique<testsupport::HostProcess>(dir_.string(), extra);
+        ASSERT_GT(host_->Port(), 0) << host_->Problem();
         port_ = host_->Port();
     }
 
-    std::filesystem::path dir_;
-    std::unique_ptr<THostProcess> host_;
+    testsupport::TTempDir tmp_{"vornika-host"};
+    // Not there yet: the host makes it.
+    std::filesystem::path dir_ = tmp_.Path() / "data";
+    std::unique_ptr<testsupport::HostProcess> host_;
     int port_ = 0;
 };

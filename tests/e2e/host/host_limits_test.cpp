@@ -333,9 +333,10 @@ TEST_F(HostLimits, TricklingSourceIsDroppedAtTheFetchDeadline) {
             std::this_thread::sleep_for(200ms);
         }
     });
-    host_ = std::make_unique<THostProcess>(dir_.string(), std::vector<std::string>{"--allow-private-fetch", "--fetch-timeout", "1"});
+    host_ = std::make_unique<testsupport::HostProcess>(dir_.string(),
+                                                       std::vector<std::string>{"--allow-private-fetch", "--fetch-timeout", "1"});
     port_ = host_->Port();
-    EXPECT_GT(port_, 0) << "host did not start: " << host_->Banner();
+    EXPECT_GT(port_, 0) << host_->Problem();
     auto up = Upload(UploadForm("", "http://127.0.0.1:" + std::to_string(sourcePort) + "/slow.png"));
     EXPECT_TRUE(up) << httplib::to_string(up.error());
     if (up) {

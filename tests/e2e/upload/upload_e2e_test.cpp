@@ -1,10 +1,7 @@
-// Uploads to the reference host, started here on a free port, the way the
-// program talks to it: the worker, its hand-off, real files and pictures.
+// Uploads to the reference host, started here on the port it picks, the way
+// the program talks to it: the worker, its hand-off, real files and pictures.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,7 +12,9 @@
 #include "platform/codecs/jpeg_codec.h"
 #include "platform/codecs/png_codec.h"
 #include "platform/http/http_client.h"
+#include "tests/support/host_process.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 #include "tests/unit/upload/upload_harness.h"
 #include "upload/picture_prep.h"
 #include "upload/upload_module.h"
@@ -24,34 +23,12 @@ using namespace uploadtest;
 
 namespace {
 
-bool Accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
-
-std::string HostExe() { return std::string(VORNIKA_BINARY_DIR) + "/vornika-host"; }
-
-// The reference host on a free port with its own data folder.
+// The reference host with its own data folder, on the port it picks.
 struct Host {
-    explicit Host(std::vector<std::string> extra = {}) {
-        port = UnusedPort();
-        std::vector<std::string> argv = {HostExe(), "--port", std::to_string(port), "--data", TempDir(), "--quiet"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        testsupport::Process::Options o;
-        o.argv = argv;
-        proc = testsupport::Process(o);
-        started = testsupport::WaitUntil([&] { return Accepts(port); }, std::chrono::seconds(10));
-    }
-    std::string Domain() const { return "localhost:" + std::to_string(port); }
-    int port = 0;
-    bool started = false;
-    testsupport::Process proc;
+    explicit Host(std::vector<std::string> extra = {}) : process(data.Path().string(), extra) {}
+    std::string Domain() const { return process.Domain(); }
+    testsupport::TTempDir data{"vornika-host-data"};
+    testsupport::HostProcess process;
 };
 
 std::vector<uint8_t> Fetch(const std::string& url) {
@@ -69,10 +46,6 @@ Image Picture(int w, int h) {
 
 class UploadToHost : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(HostExe())) GTEST_SKIP() << "vornika-host is not built";
-        dir = TempDir();
-    }
     TUploadParams Params(const Host& h) {
         TUploadParams p;
         p.ServiceDomain = h.Domain();
@@ -81,13 +54,14 @@ protected:
     }
     // The single picture, a 10 x 10 PNG.
     TUploadJob SmallPicture(const TUploadParams& p) { return OnePicJob(codecs::EncodePng(Picture(10, 10)), true, p); }
-    std::string dir;
+    testsupport::TTempDir tmp{"vornika-upload-e2e"};
+    std::string dir = tmp.Path().string();
     upload::TServiceIdentity identity;
 };
 
 TEST_F(UploadToHost, ScreenshotAsPngAndAsJpegComesBackFromItsAddress) {
     Host host;
-    ASSERT_TRUE(host.started);
+    ASSERT_NE(host.process.Port(), 0) << host.process.Problem();
     const std::string shot = dir + "/!screenshot.png";
     ASSERT_TRUE(codecs::WritePngFile(Picture(200, 120), shot));
     for (const bool png : {true, false}) {
@@ -113,7 +87,7 @@ TEST_F(UploadToHost, ListFilesOfEachKindAndAPictureAddress) {
     // The picture address is on this machine, which the host fetches from
     // only when told to.
     Host host({"--allow-private-fetch"});
-    ASSERT_TRUE(host.started);
+    ASSERT_NE(host.process.Port(), 0) << host.process.Problem();
     const std::string png = dir + "/a.png", jpg = dir + "/b.JPG", big = dir + "/c.jpeg";
     ASSERT_TRUE(codecs::WritePngFile(Picture(64, 64), png));
     WriteBytes(jpg, [] { auto v = codecs::EncodeJpeg(Picture(90, 60)); return std::string(v.begin(), v.end()); }());
@@ -154,7 +128,7 @@ TEST_F(UploadToHost, ListFilesOfEachKindAndAPictureAddress) {
 TEST_F(UploadToHost, AnswerVariantsOfTheHost) {
     {
         Host host({"--short-answer"});
-        ASSERT_TRUE(host.started);
+        ASSERT_NE(host.process.Port(), 0) << host.process.Problem();
         const Outcome o = RunUpload(SmallPicture(Params(host)), identity);
         ASSERT_TRUE(o.Stored);
         EXPECT_FALSE(o.Addresses.PreviewUrl.empty());
@@ -162,7 +136,7 @@ TEST_F(UploadToHost, AnswerVariantsOfTheHost) {
     }
     {
         Host host({"--no-usn"});
-        ASSERT_TRUE(host.started);
+        ASSERT_NE(host.process.Port(), 0) << host.process.Problem();
         const Outcome o = RunUpload(SmallPicture(Params(host)), identity);
         ASSERT_TRUE(o.Finished);
         EXPECT_FALSE(o.Stored);
@@ -172,7 +146,7 @@ TEST_F(UploadToHost, AnswerVariantsOfTheHost) {
 
 TEST_F(UploadToHost, UserIdentifierRoundTrip) {
     Host host;
-    ASSERT_TRUE(host.started);
+    ASSERT_NE(host.process.Port(), 0) << host.process.Problem();
     // A new user: the post already carries the identifier the host has just
     // handed out, so the very first picture is the user's.
     const Outcome one = RunUpload(SmallPicture(Params(host)), identity);
@@ -192,15 +166,11 @@ TEST_F(UploadToHost, UserIdentifierRoundTrip) {
     }
 }
 
-TEST_F(UploadToHost, HostGoneMeansNothingStored) {
-    int port;
-    {
-        Host host;
-        ASSERT_TRUE(host.started);
-        port = host.port;
-    }
+TEST_F(UploadToHost, NoHostMeansNothingStored) {
+    const testsupport::ReservedPort nobody;
+    ASSERT_NE(nobody.Port(), 0);
     TUploadParams p;
-    p.ServiceDomain = "localhost:" + std::to_string(port);
+    p.ServiceDomain = "localhost:" + std::to_string(nobody.Port());
     const Outcome o = RunUpload(SmallPicture(p), identity);
     ASSERT_TRUE(o.Finished);
     EXPECT_FALSE(o.Stored);
@@ -212,17 +182,20 @@ TEST_F(UploadToHost, HostGoneMeansNothingStored) {
 // request can pass through the proxy to the host: the identifier it hands
 // out shows the request got through, or was refused.
 TEST_F(UploadToHost, ProxyWithBasicAuthentication) {
-    if (::access("/usr/bin/tinyproxy", X_OK) != 0) GTEST_SKIP() << "tinyproxy is not installed";
+    ASSERT_EQ(::access("/usr/bin/tinyproxy", X_OK), 0) << "tinyproxy is not installed (scripts/install-deps.sh --test)";
     Host host;
-    ASSERT_TRUE(host.started);
-    const int proxyPort = UnusedPort();
+    ASSERT_NE(host.process.Port(), 0) << host.process.Problem();
+    const testsupport::ReservedPort reserved;
+    const int proxyPort = reserved.Port();
+    ASSERT_NE(proxyPort, 0);
     const std::string conf = dir + "/tinyproxy.conf";
     std::ofstream(conf) << "Port " << proxyPort << "\nListen 127.0.0.1\nTimeout 10\nMaxClients 10\n"
                         << "BasicAuth user pass\nAllow 127.0.0.1\nLogLevel Critical\n";
     testsupport::Process::Options o;
     o.argv = {"tinyproxy", "-d", "-c", conf};
     testsupport::Process proxy(o);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return Accepts(proxyPort); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return proxy.running() && testsupport::AcceptsConnections(proxyPort); },
+                                      std::chrono::seconds(10)));
     struct Case {
         std::string password;
         bool through;

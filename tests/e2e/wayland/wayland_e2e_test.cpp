@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "host_process.h"
+#include "tests/support/host_process.h"
 #include "platform/codecs/png_codec.h"
 #include "tests/support/app_under_test.h"
 #include "tests/support/session_user.h"
@@ -182,7 +182,7 @@ protected:
     std::string pictureDir;
     Image picture;
     std::unique_ptr<WaylandSession> session;
-    std::unique_ptr<THostProcess> host;
+    std::unique_ptr<testsupport::HostProcess> host;
     std::unique_ptr<AppUnderTest> app;
 };
 
@@ -306,8 +306,8 @@ TEST_F(WaylandE2E, AltPrintTakesTheWindowSwayHasFocused) {
 TEST_F(WaylandE2E, UploadedLinkReachesTheWaylandClipboardAndStaysAfterTheWindowCloses) {
     ASSERT_NO_FATAL_FAILURE(StartFullSession());
     const std::string data = testsupport::MakeTempDir("vornika-wl-host");
-    host = std::make_unique<THostProcess>(data);
-    ASSERT_NE(host->Port(), 0) << host->Banner();
+    host = std::make_unique<testsupport::HostProcess>(data);
+    ASSERT_NE(host->Port(), 0) << host->Problem();
     StartApp("[Service]\nDomain=localhost:" + std::to_string(host->Port()) +
              "\n[Auto]\nAutoUploadScreenShot=1\nAutoLinkToClipboard=1\n");
     ASSERT_TRUE(ShortcutsBound(3));

@@ -40,7 +40,7 @@ protected:
         source = dir + "!screenshot.png";
         Image img(40, 30);
         for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x) img.at(x, y) = (x < 20 ? 0xD02020u : 0x2040E0u);
+            for (int x = 0; x < 40; ++x) img.at(x, y) = (x < 20 ? 0xD02020u : 0x2040E0u) ^ uint32_t((x * y) % 37);
         ASSERT_TRUE(codecs::WritePngFile(img, source));
         sourceBytes = ReadText(source);
     }
@@ -64,21 +64,26 @@ TEST_F(SaveScreenshot, PngIsAnExactCopyAndReplacesAnExistingFile) {
     EXPECT_EQ(ReadText(source), sourceBytes);
 }
 
-TEST_F(SaveScreenshot, JpegIsAConvertedPicture) {
+// The JPEG is exactly what the codec makes of the screenshot at quality 75;
+// the same picture at a neighbouring or the codec's usual quality differs,
+// so the comparison pins the quality.
+TEST_F(SaveScreenshot, JpegIsTheScreenshotAtQuality75) {
     const std::string target = dir + "copy.jpg";
     std::string error;
     ASSERT_TRUE(app::SaveScreenshotAs(source, target, false, error)) << error;
     const std::string bytes = ReadText(target);
+    const std::optional<Image> shot = codecs::DecodePngFile(source);
+    ASSERT_TRUE(shot);
+    const auto atQuality = [&](int quality) {
+        const std::vector<uint8_t> jpeg = codecs::EncodeJpeg(*shot, quality);
+        return std::string(jpeg.begin(), jpeg.end());
+    };
+    EXPECT_TRUE(bytes == atQuality(75)) << "not saved at quality 75";
+    for (const int other : {74, 76, 90}) EXPECT_TRUE(atQuality(other) != atQuality(75)) << other;
     const auto decoded = codecs::DecodeJpeg(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->width, 40);
     EXPECT_EQ(decoded->height, 30);
-    const uint32_t left = decoded->at(5, 15) & 0xFFFFFF, right = decoded->at(35, 15) & 0xFFFFFF;
-    EXPECT_GT(left >> 16 & 0xFF, 0xA0u);   // red half
-    EXPECT_GT(right & 0xFF, 0xA0u);        // blue half
-    // Saved at quality 75: the very bytes the encoder gives at 75.
-    const std::vector<uint8_t> at75 = codecs::EncodeJpeg(*codecs::DecodePngFile(source), 75);
-    EXPECT_TRUE(bytes == std::string(at75.begin(), at75.end())) << "not saved at quality 75";
     EXPECT_EQ(ReadText(source), sourceBytes);
 }
 

@@ -56,7 +56,6 @@ std::string TextValue(const std::string& body, const std::string& name) {
 class UploadListEntry : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = TempDir();
         server = std::make_unique<RawHttpServer>([](const RecordedRequest& r) {
             if (r.Method == "GET") return Reply{200, "usn=up2\nappver=1"};
             return Reply{200, "http://i.test/u\nhttp://i.test/c\nhttp://i.test/p\nhttp://i.test/s"};
@@ -72,7 +71,8 @@ protected:
     std::string Boundary(const RecordedRequest& r) {
         return r.Header("Content-Type").substr(std::string("multipart/form-data; boundary=").size());
     }
-    std::string dir;
+    testsupport::TTempDir tmp{"vornika-upload"};
+    std::string dir = tmp.Path().string();
     upload::TServiceIdentity identity;
     TUploadParams params;
     std::unique_ptr<RawHttpServer> server;

@@ -4,8 +4,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
-
 #include "upload/upload_form.h"
 #include "upload_harness.h"
 
@@ -28,7 +26,8 @@ std::optional<std::string> ReadAll(upload::TMultipartBody& body, std::size_t ste
 const std::string kHead = "--B\r\nContent-Disposition: form-data; name=\"file1\"; filename=\"1.png\"\r\nContent-Type: image/png\r\n\r\n";
 
 TEST(MultipartBody, PartsComeOutInOrderWhateverTheReadSize) {
-    const std::string dir = TempDir();
+    const testsupport::TTempDir tmp{"vornika-upload"};
+    const std::string dir = tmp.Path().string();
     WriteBytes(dir + "/a.png", std::string("disk\0bytes", 10));
     const std::vector<uint8_t> memory = {'m', 0, 'e'};
     const std::string expected = kHead + std::string("disk\0bytes", 10) + "\r\n" +
@@ -44,7 +43,6 @@ TEST(MultipartBody, PartsComeOutInOrderWhateverTheReadSize) {
         EXPECT_EQ(body.Size(), expected.size());
         EXPECT_EQ(ReadAll(body, step), expected) << step;
     }
-    std::filesystem::remove_all(dir);
 }
 
 // The announced length is fixed when the part is added: a file that grows
@@ -63,7 +61,8 @@ TEST(MultipartBody, FileChangedAfterItWasAdded) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string dir = TempDir(), path = dir + "/a.png";
+        const testsupport::TTempDir tmp{"vornika-upload"};
+        const std::string path = (tmp.Path() / "a.png").string();
         WriteBytes(path, "0123456789");
         upload::TMultipartBody body("B");
         ASSERT_TRUE(body.AddFileFromDisk("file1", "1.png", "image/png", path));
@@ -74,18 +73,17 @@ TEST(MultipartBody, FileChangedAfterItWasAdded) {
             EXPECT_EQ(got, kHead + *c.sent + "\r\n--B--\r\n");
         else
             EXPECT_FALSE(got.has_value());
-        std::filesystem::remove_all(dir);
     }
 }
 
 TEST(MultipartBody, FileThatCannotBeOpenedAddsNothing) {
-    const std::string dir = TempDir();
+    const testsupport::TTempDir tmp{"vornika-upload"};
+    const std::string dir = tmp.Path().string();
     upload::TMultipartBody body("B");
     EXPECT_FALSE(body.AddFileFromDisk("file1", "1.png", "image/png", dir + "/missing.png"));
     EXPECT_FALSE(body.AddFileFromDisk("file1", "1.png", "image/png", dir));  // a folder
     body.Close();
     EXPECT_EQ(ReadAll(body, 100), "--B--\r\n");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

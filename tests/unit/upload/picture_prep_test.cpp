@@ -169,8 +169,8 @@ TEST(BoxResampleTest, AveragesWhatFallsInsideTheBox) {
 
 class OnePicture : public ::testing::Test {
 protected:
-    void SetUp() override { dir = uploadtest::TempDir(); }
-    std::string dir;
+    testsupport::TTempDir tmp{"vornika-upload"};
+    std::string dir = tmp.Path().string();
 };
 
 TEST_F(OnePicture, PngIsSentByteForByteAndJpegAtQuality75) {

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "raw_http_server.h"
+#include "tests/support/host_process.h"
 #include "upload_harness.h"
 
 using namespace uploadtest;
@@ -72,7 +73,8 @@ TEST(UploadShutdown, NoWorkerStartsAfterShutdown) {
     manager.Shutdown();
     bool called = false;
     TUploadParams params;
-    params.ServiceDomain = "localhost:" + std::to_string(UnusedPort());
+    const testsupport::ReservedPort nobody;
+    params.ServiceDomain = "localhost:" + std::to_string(nobody.Port());
     manager.StartUploader([&](TObject*, uint32_t, int32_t, int32_t) { called = true; },
                           OnePicJob({1, 2, 3}, true, params), {});
     EXPECT_FALSE(manager.Busy());

@@ -1,13 +1,7 @@
 #include "upload_harness.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
 
 namespace uploadtest {
@@ -112,29 +106,6 @@ Outcome RunUpload(TUploadJob Job, upload::TServiceIdentity& Identity, platform::
         }
     }
     return out;
-}
-
-int UnusedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-std::string TempDir() {
-    char tmpl[] = "/tmp/vornika-upload-XXXXXX";
-    const char* dir = ::mkdtemp(tmpl);
-    return dir ? dir : "/tmp";
-}
-
-void WriteBytes(const std::string& Path, const std::string& Bytes) {
-    std::ofstream f(Path, std::ios::binary);
-    f.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
 }
 
 }  // namespace uploadtest

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/events.h"
+#include "tests/support/temp_dir.h"
 #include "upload/uploader.h"
 
 namespace uploadtest {
@@ -68,10 +69,6 @@ TUploadJob ListJob(const std::string& PicFileName, int32_t Index, const TUploadP
 // The single picture's job with these bytes.
 TUploadJob OnePicJob(std::vector<uint8_t> Bytes, bool IsPng, const TUploadParams& Params);
 
-// Free TCP port on the loopback interface with nobody listening.
-int UnusedPort();
-
-std::string TempDir();
-void WriteBytes(const std::string& Path, const std::string& Bytes);
+using testsupport::WriteBytes;
 
 }  // namespace uploadtest

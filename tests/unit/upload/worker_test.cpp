@@ -10,6 +10,7 @@
 #include "platform/codecs/png_codec.h"
 #include "common/text.h"
 #include "raw_http_server.h"
+#include "tests/support/host_process.h"
 #include "upload_harness.h"
 
 using namespace uploadtest;
@@ -39,9 +40,6 @@ std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(),
 
 class UploadWorker : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = TempDir();
-    }
     void Start() {
         server = std::make_unique<RawHttpServer>([this](const RecordedRequest& r) {
             // A proxy is asked with absolute addresses: match the path's end.
@@ -68,7 +66,8 @@ protected:
     Reply picReply{200, kFourLines};
     TUploadParams params;
     std::unique_ptr<RawHttpServer> server;
-    std::string dir;
+    testsupport::TTempDir tmp{"vornika-upload"};
+    std::string dir = tmp.Path().string();
 };
 
 TEST_F(UploadWorker, SinglePictureGoesToTheNamedUploadServerWithEventsInOrder) {
@@ -332,6 +331,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstAnswerCase{"EmptyUsn", 200, "usn=\nappver=9", "", "old"},
                       FirstAnswerCase{"UsnNotALabel", 200, "usn=evil.com:80/x?\nappver=9", "", "old"},
                       FirstAnswerCase{"UsnWithUserInfo", 200, "usn=a@b\nappver=9", "", "old"},
+                      FirstAnswerCase{"UsnWithPort", 200, "usn=a:b\nappver=9", "", "old"},
+                      FirstAnswerCase{"UsnWithTwoLabels", 200, "usn=a.b\nappver=9", "", "old"},
+                      FirstAnswerCase{"UsnWithEmptyLabel", 200, "usn=a..b\nappver=9", "", "old"},
                       FirstAnswerCase{"UsnTooLong", 200, "usn=" + std::string(64, 'a'), "", "old"},
                       FirstAnswerCase{"VersionWithSeparatorsIgnored", 200, "usn=up1\nappver=1.0; x=y", "up1", "old"},
                       FirstAnswerCase{"HugeVersionIgnored", 200, "usn=up1\nappver=" + std::string(33, '1'), "up1", "old"},
@@ -393,7 +395,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UploadWorker, ServiceDownEndsWithDoneOnly) {
-    params.ServiceDomain = "localhost:" + std::to_string(UnusedPort());
+    const testsupport::ReservedPort nobody;
+    params.ServiceDomain = "localhost:" + std::to_string(nobody.Port());
     const Outcome o = Send();
     ASSERT_TRUE(o.Finished);
     EXPECT_FALSE(o.Stored);
@@ -434,7 +437,8 @@ TEST_F(UploadWorker, StalledOrTrickledServiceIsGivenUp) {
 
 TEST_F(UploadWorker, ProxyFromTheEnvironmentIsIgnoredWhenTheProxyIsOff) {
     Start();
-    const std::string dead = "http://127.0.0.1:" + std::to_string(UnusedPort());
+    const testsupport::ReservedPort nobody;
+    const std::string dead = "http://127.0.0.1:" + std::to_string(nobody.Port());
     ::setenv("http_proxy", dead.c_str(), 1);
     ::setenv("HTTP_PROXY", dead.c_str(), 1);
     const Outcome o = Send();
