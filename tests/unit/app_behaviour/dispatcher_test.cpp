@@ -13,6 +13,7 @@
 #include "app_fixture.h"
 #include "platform/codecs/png_codec.h"
 #include "platform/http/http_client.h"
+#include "platform/one_shot_timer.h"
 #include "platform/popup_gui_app.h"
 #include "platform/ui_thread.h"
 #include "popup/popup_wnd.h"
@@ -337,6 +338,59 @@ TEST_F(Dispatcher, AddedPicturesUploadAtOnceWhenSoConfigured) {
     for (const auto& e : Main->State.PicList) EXPECT_EQ(e.Item.UploadState, TUploadState::usError) << e.Text;
 }
 
+// Counts the captures asked for: a request arms the screenshot timer.
+class RecordingTimer final : public platform::IOneShotTimer {
+public:
+    void Start(int) override {
+        ++starts;
+        running = true;
+    }
+    void Stop() override { running = false; }
+    bool Enabled() const override { return running; }
+    int starts = 0;
+    bool running = false;
+};
+
+RecordingTimer& GiveTimer(TFMain& m) {
+    auto timer = std::make_unique<RecordingTimer>();
+    RecordingTimer& t = *timer;
+    m.TimerScrShot = std::move(timer);
+    return t;
+}
+
+// Every way away from a window while a list run goes on. The worker cannot
+// end before this test lets the UI thread run, so each press falls inside
+// the upload. The run still goes from entry to entry and ends, and then a
+// screenshot can be taken again.
+TEST_F(Dispatcher, NavigationDuringAListRunLeavesTheRunToEnd) {
+    TFMain& m = Start("", true);
+    RecordingTimer& timer = GiveTimer(m);
+    m.BuildWindow(m.pwMain, false);
+    ListWith({TUploadState::usNone, TUploadState::usNone});
+    TPopupWnd* list = m.pwListPics.get();
+    ASSERT_EQ(m.LastWndShow, list);
+    Click(*list, "Btn2");
+    ASSERT_TRUE(m.isUpload);
+    ASSERT_EQ(app::PicList[0].Item.UploadState, TUploadState::usUpload);
+
+    Click(*list, "BtnBack");
+    Click(*list, "BtnSetting");
+    Click(*m.pwMain, "Btn2");  // a screenshot
+    EXPECT_EQ(m.LastWndShow, list);
+    EXPECT_TRUE(list->IsVisible());
+    EXPECT_EQ(timer.starts, 0);
+
+    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.isUpload; }, 20000)) << "the run never ended";
+    for (const auto& e : app::PicList) EXPECT_EQ(e.Item.UploadState, TUploadState::usError) << e.Text;
+    EXPECT_FALSE(m.Uploads->Busy());
+
+    Click(*list, "BtnBack");
+    EXPECT_EQ(m.LastWndShow, m.pwMain.get());
+    Click(*m.pwMain, "Btn2");
+    EXPECT_EQ(timer.starts, 1);
+    EXPECT_TRUE(m.isScreenshot);
+}
+
 class OnePicWindow : public Dispatcher {
 protected:
     TFMain& Ready(const std::string& ini = "", bool workers = false) {
@@ -483,6 +537,35 @@ TEST_F(OnePicWindow, ScreenshotButtonAfterUploadReturnsToUploadButton) {
     EXPECT_EQ(W.ItemByName("Btn2")->Caption(), "Загрузить на\r\nфотохостинг");
     for (const char* name : {"Text4", "Text4-1", "Text4-2", "TextView", "TextViewUrl"}) EXPECT_FALSE(Shown(W, name));
     EXPECT_TRUE(Shown(W, "Btn_s_b"));
+}
+
+// The same for the screenshot's own upload: the window stays, the upload
+// ends in its error look (no service here), and a capture works again.
+TEST_F(OnePicWindow, NavigationDuringTheUploadLeavesItToEnd) {
+    TFMain& m = Ready("", true);
+    RecordingTimer& timer = GiveTimer(m);
+    m.BuildWindow(m.pwMain, false);
+    m.ShowPopup(m.pwOnePic.get());
+    TPopupWnd* W = m.pwOnePic.get();
+    Click(*W, "Btn2");
+    ASSERT_TRUE(m.isUpload);
+
+    Click(*W, "BtnBack");
+    Click(*W, "BtnSetting");
+    Click(*m.pwMain, "Btn2");
+    EXPECT_EQ(m.LastWndShow, W);
+    EXPECT_TRUE(W->IsVisible());
+    EXPECT_EQ(timer.starts, 0);
+
+    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.isUpload; }, 20000)) << "the upload never ended";
+    EXPECT_TRUE(Shown(*W, "TextUploadError"));
+    EXPECT_FALSE(Shown(*W, "ProgressBar1"));
+    EXPECT_FALSE(m.Uploads->Busy());
+
+    Click(*W, "BtnBack");
+    EXPECT_EQ(m.LastWndShow, m.pwMain.get());
+    Click(*m.pwMain, "Btn2");
+    EXPECT_EQ(timer.starts, 1);
 }
 
 }  // namespace
