@@ -37,6 +37,7 @@ constexpr Spot kBtn1{80, 103};          // "Сохранить" / "Загруз�
 constexpr Spot kBtn2{220, 103};         // "Загрузить на\r\nфотохостинг"
 constexpr Spot kOpenLink{155, 71};      // "открыть"
 constexpr Spot kCopyLink{220, 71};      // "копировать"
+constexpr Spot kFormatPng{156, 34};     // "TextExtPng"
 constexpr Spot kShareVk{15, 20};        // "Btn_s_b"
 constexpr Spot kShareTwitter{15, 38};   // "Btn_s_t"
 constexpr Spot kListBrowser{66, 13};    // "BtnBrowser"
@@ -201,11 +202,15 @@ TEST_F(AppBehaviour, UploadWithTheHostDownShowsTheError) {
         [&] { return CountNear(x.Grab(text), 0xFF8900, 50) > 40 && CountNear(x.Grab(barEdge), 0xFA9300, 50) == 0; },
         15s);
     EXPECT_TRUE(failedLook) << app->StderrText();
-    // No link to copy: the clipboard stays empty, the link commands are not there.
-    ClickAt(w, kCopyLink);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(Clipboard(), "");
     EXPECT_EQ(app->ReadIni(), iniBefore);
+    // No link to copy: the clipboard stays empty, the link commands are not
+    // there. The program handles clicks in order: once the format choice
+    // after it shows, the copy click has been handled too.
+    ClickAt(w, kCopyLink);
+    ClickAt(w, kFormatPng);
+    const Rect png{w.x + 145, w.y + 27, 22, 15};
+    EXPECT_TRUE(WaitUntil([&] { return CountNear(x.Grab(png), 0x19C800, 20) > 5; }, 5s)) << "PNG was not chosen";
+    EXPECT_EQ(Clipboard(), "");
     EXPECT_EQ(app->Stop(), 0);
 }
 
@@ -269,7 +274,9 @@ TEST_F(AppBehaviour, SaveDialogWritesTheScreenshotAsJpeg) {
         ClickAt(w, kBtn1);
         EXPECT_TRUE(WaitUntil([&] { return !x.FindWindow("WndOnePic") || !x.IsViewable(*x.FindWindow("WndOnePic")); },
                               5s));
-        std::this_thread::sleep_for(800ms);  // the dialog comes up and takes the keyboard
+        // The dialog comes up and takes the keyboard; it shows no sign of
+        // being ready for typing, so it is given a moment.
+        std::this_thread::sleep_for(800ms);
         const std::string display = "DISPLAY=" + x.display() + " ";
         const std::string focus = RunOutput(display + "xdotool search --onlyvisible --class vornika 2>/dev/null");
         for (const std::string& id : {focus.substr(0, focus.find('\n'))})

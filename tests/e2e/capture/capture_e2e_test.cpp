@@ -285,8 +285,8 @@ TEST_F(CaptureE2E, AltPrintSavesTheActiveWindowFrame) {
         xcb_map_window(c, w);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, x_->root(), x_->Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32,
                             1, &w);
+        // The round trip: the server has mapped and painted the window.
         x_->Sync();
-        std::this_thread::sleep_for(100ms);
         // What the screen shows: the desktop, the border, the window.
         Image screen = Root();
         for (int y = k.y; y < k.y + 106; ++y)
@@ -362,6 +362,7 @@ TEST_F(CaptureE2E, UnwritableFolderSavesNothingAndTheProgramGoesOn) {
     // The first capture (in SetUp) built the one-picture window.
     ASSERT_TRUE(WaitUntil([&] { return OnePicWindow().has_value(); }, 3s));
     const auto window = OnePicWindow();
+    ASSERT_TRUE(window);
     x_->Tap("Print");
     ASSERT_TRUE(CloseMessage()) << "the failed save was not reported";
     // Reported as nothing captured: the one-picture window is not rebuilt.

@@ -123,8 +123,8 @@ TEST_F(FoundationTest, PrintScreenIsGrabbedWhileTheProgramRuns) {
 TEST_F(FoundationTest, AGrabHeldByAnotherClientDoesNotStopTheProgram) {
     ASSERT_TRUE(TestClientCanGrabPrint());
     app.Start({"/hide"});
+    // The icon docks only once start-up, hotkeys included, is through.
     ASSERT_TRUE(TrayIconDocked()) << app.StderrText();
-    std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(app.running());
     EXPECT_EQ(app.Stop(), 0);
 }
@@ -269,8 +269,8 @@ TEST_F(FoundationTest, ARefusedWriteIsReportedAndTheProgramKeepsRunning) {
 
 TEST_F(FoundationTest, PlainTrayClicksToggleTheMainWindowAndHideShowsNothingAtStart) {
     app.Start({"/HIDE"});
+    // The icon is shown last at start-up: a main window would exist by now.
     ASSERT_TRUE(TrayIconDocked());
-    std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(x.FindWindow("WndMain").has_value()) << "/hide in any case shows no window";
     const testsupport::Rect icon = x.Geometry(x.TrayIcons().front());
     x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2);
@@ -406,7 +406,7 @@ TEST_F(FoundationTest, PrintWorksWithAnyLockOnWhereverTheMappingPutsTheLocks) {
                                     "add mod3 = Num_Lock", "-e", "add mod5 = Scroll_Lock"},
                                    {{"DISPLAY", x.display()}}, "", "", ""});
     ASSERT_EQ(remap.Wait(5s), 0) << "xmodmap failed";
-    app.WriteIni("[Form]\nShowFormStart=0\n[Auto]\nNotShowFormAfterScreenshot=1\n");
+    app.WriteIni("[Form]\nShowFormStart=0\n");
     app.Start({"/hide"});
     ASSERT_TRUE(TrayIconDocked());
 
@@ -415,12 +415,19 @@ TEST_F(FoundationTest, PrintWorksWithAnyLockOnWhereverTheMappingPutsTheLocks) {
         SCOPED_TRACE(lock);
         x.Tap(lock);  // on
         fs::remove(app.screenshotPath());
+        const std::optional<xcb_window_t> window = x.FindWindow("WndOnePic");
         x.Tap("Print");
         EXPECT_TRUE(WaitUntil([&] { return fs::exists(app.screenshotPath()); }, 5s)) << "Print with " << lock;
         x.Tap(lock);  // off again
         captures += fs::exists(app.screenshotPath());
-        // Let the request finish before the next one (one capture at a time).
-        std::this_thread::sleep_for(400ms);
+        // The request ends with the one-picture window built anew and shown;
+        // only then is the next capture taken.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const std::optional<xcb_window_t> now = x.FindWindow("WndOnePic");
+                return now && now != window && x.IsViewable(*now);
+            },
+            5s));
     }
     EXPECT_EQ(captures, 3);
     EXPECT_EQ(app.Stop(), 0);

@@ -2,9 +2,6 @@
 // dragging, wheel and click-through, driven from outside with XTest (xdotool).
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,13 +9,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/graphics.h"
 #include "platform/popup_gui_app.h"
 #include "popup/popup_wnd.h"
-
-extern char** environ;
+#include "tests/support/process.h"
+#include "tests/support/x_session.h"
 
 namespace {
 
@@ -32,51 +28,22 @@ std::string Shell(const std::string& cmd) {
     return out;
 }
 
-// Our own Xvfb on a free display; stopped when the process ends, after the
-// GUI application object is gone.
-class XServer {
-public:
-    XServer() {
-        for (int n = 90; n < 200; ++n)
-            if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
-                !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-                display_ = n;
-                break;
-            }
-        const std::string disp = ":" + std::to_string(display_);
-        std::vector<std::string> args = {"Xvfb", disp, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        for (int i = 0; i < 500 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display_)); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        setenv("DISPLAY", disp.c_str(), 1);
-    }
-    ~XServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Running() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = 0;
-    int display_ = 90;
-};
+// The test's X server (from the shared test support), made before the GUI
+// application object and so ended after it.
+testsupport::XSession& Session() {
+    static testsupport::XSession session(testsupport::XSession::Options{1024, 768});
+    return session;
+}
 
 class XEnvironment : public testing::Environment {
 public:
     void SetUp() override {
-        static XServer server;  // constructed before the application: destroyed after it
-        ASSERT_TRUE(server.Running());
+        ASSERT_TRUE(Session().ok()) << "Xvfb did not start";
+        setenv("DISPLAY", Session().display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         platform::EnsureGuiApplication();
-        // The work area a desktop panel would publish (xprop sets only atoms
-        // that exist; the application has interned these).
-        Shell("xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '20, 10, 900, 700'");
-        Shell("xprop -root -f _NET_CURRENT_DESKTOP 32c -set _NET_CURRENT_DESKTOP 0");
+        // The work area a desktop panel would publish.
+        Session().SetWorkArea({20, 10, 900, 700});
     }
 };
 
@@ -105,11 +72,7 @@ protected:
         return w;
     }
     static std::string Dir() {
-        static const std::string dir = [] {
-            auto p = std::filesystem::temp_directory_path() / ("vornika-popup-e2e-" + std::to_string(getpid()));
-            std::filesystem::create_directories(p);
-            return p.string();
-        }();
+        static const std::string dir = testsupport::MakeTempDir("vornika-popup-e2e");
         return dir;
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(Dir()); }
@@ -251,11 +214,19 @@ TEST_F(PopupE2E, TransparentCornerLetsTheClickThrough) {
 }
 
 TEST_F(PopupE2E, WithACompositorTheCornerStaysSoftAndStillLetsClicksThrough) {
-    std::vector<std::string> args = {"xcompmgr"};
-    std::vector<char*> argv = {args[0].data(), nullptr};
-    pid_t comp = 0;
-    ASSERT_EQ(posix_spawnp(&comp, "xcompmgr", nullptr, nullptr, argv.data(), environ), 0);
-    platform::ProcessEventsFor(400);  // let it take the compositing selection
+    testsupport::Process::Options o;
+    o.argv = {"xcompmgr"};
+    o.env = {{"DISPLAY", Session().display()}};
+    testsupport::Process compositor(o);
+    // Compositing is on once the compositor owns the screen's selection.
+    const xcb_atom_t cm = Session().Atom("_NET_WM_CM_S0");
+    ASSERT_TRUE(WaitFor([&] {
+        auto* reply = xcb_get_selection_owner_reply(Session().connection(),
+                                                    xcb_get_selection_owner(Session().connection(), cm), nullptr);
+        const bool owned = reply && reply->owner != XCB_NONE;
+        free(reply);
+        return owned;
+    })) << "xcompmgr did not start";
     {
         auto below = Make("WndE2ECompBelow", 0xFF0000AA);
         below->Align = false;
@@ -275,8 +246,6 @@ TEST_F(PopupE2E, WithACompositorTheCornerStaysSoftAndStillLetsClicksThrough) {
         ClickAt(565, 445);  // alpha 128 > 50: taken
         EXPECT_TRUE(WaitFor([&] { return Count(WM_LBUTTONUP, above->Items(0)) == 1; }));
     }
-    kill(comp, SIGTERM);
-    waitpid(comp, nullptr, 0);
 }
 
 TEST_F(PopupE2E, DestroyingAWindowFromItsOwnClickIsSafe) {

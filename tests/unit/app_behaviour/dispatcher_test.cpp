@@ -371,7 +371,7 @@ TEST_F(Dispatcher, NavigationDuringAListRunLeavesTheRunToEnd) {
     ASSERT_EQ(m.LastWndShow, list);
     Click(*list, "Btn2");
     ASSERT_TRUE(m.isUpload);
-    ASSERT_EQ(app::PicList[0].Item.UploadState, TUploadState::usUpload);
+    ASSERT_EQ(m.State.PicList[0].Item.UploadState, TUploadState::usUpload);
 
     Click(*list, "BtnBack");
     Click(*list, "BtnSetting");
@@ -381,7 +381,7 @@ TEST_F(Dispatcher, NavigationDuringAListRunLeavesTheRunToEnd) {
     EXPECT_EQ(timer.starts, 0);
 
     ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.isUpload; }, 20000)) << "the run never ended";
-    for (const auto& e : app::PicList) EXPECT_EQ(e.Item.UploadState, TUploadState::usError) << e.Text;
+    for (const auto& e : m.State.PicList) EXPECT_EQ(e.Item.UploadState, TUploadState::usError) << e.Text;
     EXPECT_FALSE(m.Uploads->Busy());
 
     Click(*list, "BtnBack");
