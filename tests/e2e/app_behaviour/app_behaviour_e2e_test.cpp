@@ -140,11 +140,15 @@ protected:
     std::string Clipboard() const {
         return RunOutput("DISPLAY=" + x.display() + " timeout 5 xclip -o -selection clipboard 2>/dev/null");
     }
-    bool HasOpened(const std::string& prefix) const {
+    // The opened address that starts with prefix; empty when none does. The
+    // browser is started anew for each address, so they are recorded in
+    // whichever order the starts finish.
+    std::string OpenedStartingWith(const std::string& prefix) const {
         for (const std::string& u : app->OpenedUrls())
-            if (u.rfind(prefix, 0) == 0) return true;
-        return false;
+            if (u.rfind(prefix, 0) == 0) return u;
+        return {};
     }
+    bool HasOpened(const std::string& prefix) const { return !OpenedStartingWith(prefix).empty(); }
 
     XSession x;
     std::string dataDir;
@@ -180,12 +184,11 @@ TEST_F(AppBehaviour, ScreenshotUploadGivesLinksToCopyOpenAndShare) {
     ClickAt(w, kShareVk);
     ClickAt(w, kShareTwitter);
     ASSERT_TRUE(WaitUntil([&] { return app->OpenedUrls().size() >= 3; }, 5s));
-    const std::vector<std::string> opened = app->OpenedUrls();
-    EXPECT_TRUE(ContainsAnyOf(opened[0], ids)) << opened[0];
-    EXPECT_EQ(opened[0].rfind("http://localhost:" + std::to_string(host->Port()), 0), 0u) << opened[0];
-    EXPECT_TRUE(HasOpened("http://vk.com/share.php?url=http%3A%2F%2F")) << opened[1];
-    EXPECT_TRUE(HasOpened("https://twitter.com/intent/tweet?text=Vornika%20-%20%D0%B1")) << opened[2];
-    EXPECT_TRUE(ContainsAnyOf(opened[1], ids));
+    const std::string page = OpenedStartingWith("http://localhost:" + std::to_string(host->Port()));
+    EXPECT_TRUE(ContainsAnyOf(page, ids)) << page;
+    const std::string vk = OpenedStartingWith("http://vk.com/share.php?url=http%3A%2F%2F");
+    EXPECT_TRUE(ContainsAnyOf(vk, ids)) << vk;
+    EXPECT_TRUE(HasOpened("https://twitter.com/intent/tweet?text=Vornika%20-%20%D0%B1"));
     EXPECT_EQ(app->Stop(), 0);
 }
 
