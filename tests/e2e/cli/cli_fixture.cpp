@@ -73,18 +73,15 @@ void CliTest::TearDown() {
 }
 
 void CliTest::UseHost() {
-    host = std::make_unique<THostProcess>(dataDir);
-    ASSERT_NE(host->Port(), 0) << host->Banner();
+    host = std::make_unique<testsupport::HostProcess>(dataDir);
+    ASSERT_NE(host->Port(), 0) << host->Problem();
     app->WriteIni("[Service]\nDomain=localhost:" + std::to_string(host->Port()) + "\n[OnePic]\nPicExt=png\n" +
                   iniExtra);
 }
 
 void CliTest::UseNoHost() {
-    int port = 0;
-    {
-        THostProcess probe(dataDir);  // a port that was free a moment ago and is closed again
-        port = probe.Port();
-    }
+    closedPort = std::make_unique<testsupport::ReservedPort>();  // nobody answers there
+    const int port = closedPort->Port();
     ASSERT_NE(port, 0);
     app->WriteIni("[Service]\nDomain=localhost:" + std::to_string(port) + "\n" + iniExtra);
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/image.h"
-#include "host_process.h"
 #include "tests/support/app_under_test.h"
+#include "tests/support/host_process.h"
 #include "tests/support/x_session.h"
 
 namespace clitest {
@@ -62,7 +62,8 @@ protected:
     testsupport::XSession x;
     std::unique_ptr<testsupport::AppUnderTest> app;
     std::string dataDir;
-    std::unique_ptr<THostProcess> host;
+    std::unique_ptr<testsupport::HostProcess> host;
+    std::unique_ptr<testsupport::ReservedPort> closedPort;
     std::vector<uint32_t> desktop;
     std::string iniExtra;  // more INI lines for UseHost / UseNoHost
 };

@@ -382,7 +382,8 @@ TEST_F(Dispatcher, NavigationDuringAListRunLeavesTheRunToEnd) {
 
     ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.isUpload; }, 20000)) << "the run never ended";
     for (const auto& e : m.State.PicList) EXPECT_EQ(e.Item.UploadState, TUploadState::usError) << e.Text;
-    EXPECT_FALSE(m.Uploads->Busy());
+    // The worker thread ends right after its last event was handled.
+    EXPECT_TRUE(platform::ProcessEventsUntil([&] { return !m.Uploads->Busy(); }, 5000));
 
     Click(*list, "BtnBack");
     EXPECT_EQ(m.LastWndShow, m.pwMain.get());
@@ -560,7 +561,8 @@ TEST_F(OnePicWindow, NavigationDuringTheUploadLeavesItToEnd) {
     ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.isUpload; }, 20000)) << "the upload never ended";
     EXPECT_TRUE(Shown(*W, "TextUploadError"));
     EXPECT_FALSE(Shown(*W, "ProgressBar1"));
-    EXPECT_FALSE(m.Uploads->Busy());
+    // The worker thread ends right after its last event was handled.
+    EXPECT_TRUE(platform::ProcessEventsUntil([&] { return !m.Uploads->Busy(); }, 5000));
 
     Click(*W, "BtnBack");
     EXPECT_EQ(m.LastWndShow, m.pwMain.get());
