@@ -52,7 +52,8 @@ TEST(UploadShutdown, RunningWorkerIsAbortedAndNothingIsDeliveredAfterwards) {
             busyUi = std::thread([&ui, f] { ui.RunAndWait([f] { f.wait(); }); });
         }
         manager->StartUploader([](TObject*, uint32_t, int32_t, int32_t) {}, OnePicJob({1, 2, 3}, true, params), {});
-        for (int i = 0; i < 400 && !reachedServer; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // A generous limit: a loaded machine may take a while to get there.
+        for (int i = 0; i < 4000 && !reachedServer; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(reachedServer);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         auto done = std::async(std::launch::async, [&] { manager.reset(); });

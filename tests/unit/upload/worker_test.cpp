@@ -501,7 +501,8 @@ TEST_F(UploadWorker, AFailedUploadSaysWhy) {
         server.reset();
     }
     // Nobody listening: the connection's own error is named.
-    params.ServiceDomain = "localhost:" + std::to_string(UnusedPort());
+    const testsupport::ReservedPort nobody;
+    params.ServiceDomain = "localhost:" + std::to_string(nobody.Port());
     const Outcome down = Send();
     EXPECT_NE(down.Failure.find("did not answer: "), std::string::npos) << down.Failure;
 }
