@@ -1,14 +1,18 @@
 // The three application windows: building, showing and placing them.
-#include "app/setting_keys.h"
+#include "app/app_windows.h"
+
 #include "app/app_state.h"
-#include "app/main_form.h"
+#include "app/setting_keys.h"
 #include "app/window_items.h"
-#include "capture/capture_state.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
-#include "upload/upload_module.h"
 
-void TFMain::BuildWindow(std::unique_ptr<TPopupWnd>& Window, bool ShowIt) {
+TAppWindows::TAppWindows(TSettings& Settings, const app::TAppState& State, TEventProc EventProc)
+    : FSettings(Settings), FState(State), FEventProc(std::move(EventProc)) {}
+
+TAppWindows::~TAppWindows() = default;
+
+void TAppWindows::BuildWindow(std::unique_ptr<TPopupWnd>& Window, bool ShowIt) {
     if (Window) {
         if (LastWndShow == Window.get()) LastWndShow = nullptr;
         // The field is cleared before the old window goes. The engine copes
@@ -18,31 +22,31 @@ void TFMain::BuildWindow(std::unique_ptr<TPopupWnd>& Window, bool ShowIt) {
     }
 
     app::TWindowInputs in;
-    in.ResDir = State.ResDir;
+    in.ResDir = FState.ResDir;
     app::TAppWindowKind kind = app::TAppWindowKind::Main;
     if (&Window == &pwOnePic) {
         kind = app::TAppWindowKind::OnePic;
-        in.IsPng = app::IsPngExt(Settings->ReadSettingsItemStr(keys::OnePic::PicExt));
-        in.OnePicLinkKind = Settings->ReadSettingsItemInt(keys::OnePic::ViewLink);
+        in.IsPng = app::IsPngExt(FSettings.ReadSettingsItemStr(keys::OnePic::PicExt));
+        in.OnePicLinkKind = FSettings.ReadSettingsItemInt(keys::OnePic::ViewLink);
         in.ScrShotWidth = ScrShotWidth;
         in.ScrShotHeight = ScrShotHeight;
-        in.ScreenshotPath = ScreenshotFile();
+        in.ScreenshotPath = FState.Capture.ScrShotPath();
     } else if (&Window == &pwListPics) {
         kind = app::TAppWindowKind::ListPics;
-        in.ListLinkKind = Settings->ReadSettingsItemInt(keys::ListPics::ViewLink);
+        in.ListLinkKind = FSettings.ReadSettingsItemInt(keys::ListPics::ViewLink);
     } else {
-        in.ServAppVer = State.Identity.ServAppVer;
+        in.ServAppVer = FState.Identity.ServAppVer;
     }
 
     auto W = std::make_unique<TPopupWnd>();
-    W->OnEvent = EventProc();
+    W->OnEvent = FEventProc;
     app::AddWindowItems(*W, kind, in);
     Window = std::move(W);
 
     if (ShowIt) ShowPopup(Window.get());
 }
 
-void TFMain::ShowPopup(TPopupWnd* W) {
+void TAppWindows::ShowPopup(TPopupWnd* W) {
     if (!W || W->IsVisible()) return;
     HideAllWindows();
     ApplyPlacement(*W);
@@ -51,27 +55,47 @@ void TFMain::ShowPopup(TPopupWnd* W) {
     if (W == pwMain.get() || W == pwOnePic.get() || W == pwListPics.get()) LastWndShow = W;
 }
 
-void TFMain::HideAllWindows() {
+void TAppWindows::HideAllWindows() {
     // Fields are read afresh at each step: a hide event's handler may change them.
     for (std::unique_ptr<TPopupWnd>* field : {&pwMain, &pwOnePic, &pwListPics})
         if (*field && (*field)->IsVisible()) (*field)->Hide();
 }
 
-bool TFMain::AnyWindowVisible() const {
+bool TAppWindows::AnyWindowVisible() const {
     for (const TPopupWnd* W : {pwMain.get(), pwOnePic.get(), pwListPics.get()})
         if (W && W->IsVisible()) return true;
     return false;
 }
 
-void TFMain::ApplyPlacement(TPopupWnd& W) {
-    W.Align = Settings->ReadSettingsItemBool(keys::Form::Align);
+void TAppWindows::ApplyPlacement(TPopupWnd& W) {
+    W.Align = FSettings.ReadSettingsItemBool(keys::Form::Align);
     // Screenshots from the pointer's screen or all of them: the windows come
     // where the user works; with the primary screen, on the desktop's work area.
-    W.FollowPointer = Settings->ReadSettingsItemInt(keys::Screenshot::Screen) != 0;
-    W.vAlign = app::VerticalAlignFromSetting(Settings->ReadSettingsItemInt(keys::Form::VerticalAlign));
-    W.hAlign = app::HorizontalAlignFromSetting(Settings->ReadSettingsItemInt(keys::Form::HorizontalAlign));
-    W.Left = Settings->ReadSettingsItemInt(keys::Form::WndPosX);
-    W.Top = Settings->ReadSettingsItemInt(keys::Form::WndPosY);
-    W.dVertical = Settings->ReadSettingsItemInt(keys::Form::VerticalDelta);
-    W.dHorizontal = Settings->ReadSettingsItemInt(keys::Form::HorizontalDelta);
+    W.FollowPointer = FSettings.ReadSettingsItemInt(keys::Screenshot::Screen) != 0;
+    W.vAlign = app::VerticalAlignFromSetting(FSettings.ReadSettingsItemInt(keys::Form::VerticalAlign));
+    W.hAlign = app::HorizontalAlignFromSetting(FSettings.ReadSettingsItemInt(keys::Form::HorizontalAlign));
+    W.Left = FSettings.ReadSettingsItemInt(keys::Form::WndPosX);
+    W.Top = FSettings.ReadSettingsItemInt(keys::Form::WndPosY);
+    W.dVertical = FSettings.ReadSettingsItemInt(keys::Form::VerticalDelta);
+    W.dHorizontal = FSettings.ReadSettingsItemInt(keys::Form::HorizontalDelta);
+}
+
+void TAppWindows::WindowHidden(const TPopupWnd& W) {
+    if (MovedForm) FSettings.WriteSettingsItem(keys::Form::Align, false);
+    if (!FSettings.ReadSettingsItemBool(keys::Form::Align)) {
+        FSettings.WriteSettingsItem(keys::Form::WndPosX, W.Left);
+        FSettings.WriteSettingsItem(keys::Form::WndPosY, W.Top);
+    }
+}
+
+void TAppWindows::CloseAll() {
+    for (TPopupWnd* W : {pwMain.get(), pwOnePic.get(), pwListPics.get()})
+        if (W) W->Close();
+}
+
+void TAppWindows::FreeAll() {
+    LastWndShow = nullptr;
+    pwMain.reset();
+    pwOnePic.reset();
+    pwListPics.reset();
 }

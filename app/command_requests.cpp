@@ -3,7 +3,11 @@
 #include "app/capture_command.h"
 #include "app/command_output.h"
 #include "app/command_report.h"
+#include "app/app_windows.h"
 #include "app/main_form.h"
+#include "app/pic_list_window.h"
+#include "app/screenshot_flow.h"
+#include "app/uploads.h"
 #include "app/pic_list_rows.h"
 #include "common/text.h"
 #include "platform/desktop.h"
@@ -75,7 +79,7 @@ TCommandRequests::~TCommandRequests() {
 }
 
 bool TCommandRequests::Busy() const {
-    return (FOutput && !FOutput->Finished()) || FForm.isScreenshot || FForm.isUpload || FForm.Overlay;
+    return (FOutput && !FOutput->Finished()) || FForm.Screenshots().isScreenshot || FForm.Uploads().isUpload || FForm.Screenshots().Overlay;
 }
 
 void TCommandRequests::Handle(std::unique_ptr<platform::IInstanceRequest> Request) {
@@ -113,20 +117,20 @@ void TCommandRequests::Handle(std::unique_ptr<platform::IInstanceRequest> Reques
 
 void TCommandRequests::StartCapture(const TCommandLine& Command) {
     TCaptureCommand::TServices services;
-    services.ScreenshotFile = FForm.ScreenshotFile();
+    services.ScreenshotFile = FForm.State.Capture.ScrShotPath();
     services.BaseAddress = FForm.Service().BaseAddress();
     services.StartUpload = [this] {
         FOnePicFailure.clear();
-        FForm.UploadNewScreenshot();
-        return FForm.isUpload;
+        FForm.Screenshots().UploadNewScreenshot();
+        return FForm.Uploads().isUpload;
     };
     services.SetClipboard = [this](const std::string& text) { SetClipboard(text); };
     FCapture = std::make_unique<TCaptureCommand>(Command, *FOutput, std::move(services));
 
     FOnePicFailure.clear();
     FWaitingForScreenshot = true;
-    FForm.StartScreenshot(OptionsFor(Command.Area), false, Command.Screen);
-    if (!FForm.isScreenshot && FWaitingForScreenshot) {
+    FForm.Screenshots().StartScreenshot(OptionsFor(Command.Area), false, Command.Screen);
+    if (!FForm.Screenshots().isScreenshot && FWaitingForScreenshot) {
         FWaitingForScreenshot = false;
         FOutput->Err("vornika: the capture could not start\n");
         FOutput->Finish(kExitCaptureFailed);
@@ -136,7 +140,7 @@ void TCommandRequests::StartCapture(const TCommandLine& Command) {
 void TCommandRequests::ScreenshotDone(bool Captured, bool Cancelled) {
     if (!FWaitingForScreenshot || !FCapture) return;
     FWaitingForScreenshot = false;
-    FCapture->ScreenshotDone(Captured, Cancelled, FForm.isUpload);
+    FCapture->ScreenshotDone(Captured, Cancelled, FForm.Uploads().isUpload);
 }
 
 void TCommandRequests::StartUploads(const TCommandLine& Command) {
@@ -144,11 +148,11 @@ void TCommandRequests::StartUploads(const TCommandLine& Command) {
     FProgress = {};
     // As files dropped on a window: into the list, the list window shown, and
     // with the automatic setting the run starts by itself.
-    FForm.AddPictures(JoinLinesCrLf(Command.Items));
-    if (!FForm.isUpload && FForm.pwListPics)
-        if (TPopupWndItem* upload = FForm.pwListPics->ItemByName("Btn2"))
+    FForm.List().AddPictures(JoinLinesCrLf(Command.Items));
+    if (!FForm.Uploads().isUpload && FForm.Windows().pwListPics)
+        if (TPopupWndItem* upload = FForm.Windows().pwListPics->ItemByName("Btn2"))
             FForm.MainEventProc(upload, WM_LBUTTONUP, -1, -1);
-    FUploading = FForm.isUpload;
+    FUploading = FForm.Uploads().isUpload;
     // Nothing waited to be sent: every picture was in the list already.
     if (!FUploading) FinishUploads();
 }
@@ -170,7 +174,7 @@ void TCommandRequests::UploadEvent(uint32_t Msg, int32_t wParam, int32_t lParam)
     const std::string text =
         FProgress.Event(Msg, wParam, lParam, listIndex ? list[static_cast<std::size_t>(wParam)].Text : "");
     if (FOutput->ProgressWanted()) FOutput->Err(text);
-    if (Msg == WM_UPLOADDONE && !FForm.isUpload) FinishUploads();
+    if (Msg == WM_UPLOADDONE && !FForm.Uploads().isUpload) FinishUploads();
 }
 
 void TCommandRequests::FinishUploads() {

@@ -1,10 +1,13 @@
 // MainEventProc: the one callback of the windows, the overlay and the upload
-// workers. It tells the senders apart by their type.
-#include "app/setting_keys.h"
+// workers. It tells the senders apart by their type and hands each event to
+// the part it concerns.
+#include "app/app_windows.h"
 #include "app/main_form.h"
+#include "app/pic_list_window.h"
+#include "app/screenshot_flow.h"
+#include "app/uploads.h"
 #include "capture/selection_overlay.h"
 #include "popup/popup_wnd.h"
-#include "settings/settings.h"
 #include "upload/uploader.h"
 
 namespace {
@@ -16,6 +19,8 @@ bool IsWindowEvent(uint32_t Msg) {
 }  // namespace
 
 void TFMain::MainEventProc(TObject* Sender, uint32_t Msg, int32_t wParam, int32_t lParam) {
+    // Nothing reaches the parts before they exist or after they are gone.
+    if (!FWindows) return;
     if (auto* item = dynamic_cast<TPopupWndItem*>(Sender)) {
         if (Msg == WM_LBUTTONUP) ItemClick(*item, wParam, lParam);
         return;
@@ -24,19 +29,16 @@ void TFMain::MainEventProc(TObject* Sender, uint32_t Msg, int32_t wParam, int32_
         if (IsWindowEvent(Msg)) WindowEvent(*window, Msg, wParam);
         return;
     }
-    if (IsOverlay(Sender)) {
+    if (auto* overlay = dynamic_cast<TMainWindow*>(Sender)) {
         if (Msg == WM_DESTROY) {
-            const auto* overlay = static_cast<TMainWindow*>(Sender);
-            FCaptureCancelled = overlay->CancelledByUser();
-            OverlayFinished(wParam, lParam);
-            FCaptureCancelled = false;
+            FScreenshots->OverlayFinished(wParam, lParam, overlay->CancelledByUser());
             // Said as for the INI file: a capture that could not be saved is not silent.
-            if (overlay->WriteFailed()) ReportWriteError("Unable to write to " + ScreenshotFile());
+            if (overlay->WriteFailed()) ReportWriteError("Unable to write to " + State.Capture.ScrShotPath());
         }
         return;
     }
     if (IsUploadSender(Sender)) {
-        UploadEvent(Msg, wParam, lParam);
+        FUploads->UploadEvent(Msg, wParam, lParam);
         if (OnUploadEventHandled) OnUploadEventHandled(Msg, wParam, lParam);
         return;
     }
@@ -50,8 +52,8 @@ void TFMain::ItemClick(TPopupWndItem& Item, int32_t wParam, int32_t lParam) {
     const std::string name = Item.Name;
 
     if (wnd == "WndMain") {
-        if (name == "Btn1") ChooseFiles();
-        if (name == "Btn2") StartScreenshot(0, false);
+        if (name == "Btn1") FList->ChooseFiles();
+        if (name == "Btn2") FScreenshots->StartScreenshot(0, false);
         if (name == "Text2-1") N10Click();  // the same page as the tray menu's "О программе"
     } else if (wnd == "WndOnePic") {
         OnePicItemClick(Item);
@@ -60,13 +62,14 @@ void TFMain::ItemClick(TPopupWndItem& Item, int32_t wParam, int32_t lParam) {
     }
 
     if (name == "BtnSetting") {
-        if (!isUpload) N5Click();
+        if (!isUpload()) N5Click();
     } else if (name == "BtnBack") {
-        if (!isUpload) {
-            if (pwMain)
-                ShowPopup(pwMain.get());
+        if (!isUpload()) {
+            TAppWindows& w = *FWindows;
+            if (w.pwMain)
+                w.ShowPopup(w.pwMain.get());
             else
-                BuildWindow(pwMain, true);
+                w.BuildWindow(w.pwMain, true);
         }
     }
 }
@@ -74,25 +77,18 @@ void TFMain::ItemClick(TPopupWndItem& Item, int32_t wParam, int32_t lParam) {
 void TFMain::WindowEvent(TPopupWnd& Window, uint32_t Msg, int32_t wParam) {
     switch (Msg) {
         case WM_SHOWWINDOW:
-            if (wParam != 0) return;
-            if (MovedForm) Settings->WriteSettingsItem(keys::Form::Align, false);
-            if (!Settings->ReadSettingsItemBool(keys::Form::Align)) {
-                Settings->WriteSettingsItem(keys::Form::WndPosX, Window.Left);
-                Settings->WriteSettingsItem(keys::Form::WndPosY, Window.Top);
-            }
+            if (wParam == 0) FWindows->WindowHidden(Window);
             return;
         case WM_MOUSEMOVE:
-            MovedForm = true;
+            FWindows->WindowMoved();
             return;
         case WM_DROPFILES:
-            if (!isUpload) AddDroppedFiles(Window);
+            if (!isUpload()) FList->AddDroppedFiles(Window);
             return;
         case WM_DROPTEXT:
-            if (!isUpload) AddPictures(Window.DropText);
+            if (!isUpload()) FList->AddPictures(Window.DropText);
             return;
         default:
             return;
     }
 }
-
-bool TFMain::IsOverlay(TObject* Sender) { return dynamic_cast<TMainWindow*>(Sender) != nullptr; }

@@ -35,7 +35,7 @@ int RunTray(int argc, char** argv, const app::TCommandLine& command, const std::
 
     int exitCode = 0;
     {
-        TFMain form(platform::Backend().Desktop());
+        TFMain form(BackendParts(platform::Backend()));
         app::TCommandRequests requests(form, platform::Backend().Desktop());
         form.OnQuit = [&] { application.Quit(0); };
         application.OnTerminateRequest = [&] { form.N3Click(); };

@@ -1,24 +1,25 @@
 // The controller's life: start-up, tray icon and menu, hotkeys, the settings
 // command and shutdown.
-#include "app/setting_keys.h"
 #include "app/main_form.h"
 
 #include <cstdio>
 
 #include "app/app_paths.h"
-#include "app/app_state.h"
+#include "app/app_windows.h"
 #include "app/autostart.h"
 #include "app/hotkey_notice.h"
-#include "app/service_config.h"
+#include "app/pic_list_window.h"
+#include "app/screenshot_flow.h"
+#include "app/setting_keys.h"
 #include "app/settings_catalogue.h"
 #include "app/tray_menu.h"
+#include "app/uploads.h"
 #include "common/text.h"
 #include "common/version.h"
 #include "platform/desktop.h"
 #include "platform/hotkeys.h"
 #include "platform/one_shot_timer.h"
 #include "platform/tray_icon.h"
-#include "platform/ui_thread.h"
 #include "popup/popup_wnd.h"
 #include "settings/dialog/settings_dialog.h"
 #include "settings/settings.h"
@@ -30,7 +31,7 @@ constexpr int kAltSnapshotId = 2;
 constexpr int kSnapshotId = 3;
 }  // namespace
 
-TFMain::TFMain(platform::IDesktop& desktop) : FDesktop(desktop) {}
+TFMain::TFMain(TPlatformParts Parts) : FParts(std::move(Parts)) {}
 
 TFMain::~TFMain() {
     if (!FDestroying) {
@@ -46,26 +47,14 @@ TEventProc TFMain::EventProc() {
 }
 
 void TFMain::FormCreate(const std::vector<std::string>& args) {
-    TrayIcon = platform::CreateTrayIcon();
+    TrayIcon = FParts.CreateTrayIcon();
     TrayIcon->SetHint("Vornika");
     TrayIcon->OnClick = [this](const platform::KeyModifiers& held) { TrayIconClick(held); };
     InitTrayMenu();
 
-    Uploads = std::make_unique<TUploadManager>(State.Identity, platform::RunOnUiThreadAndWait,
-                                               platform::CloseUiHandOff);
-    Uploads->SetFailureReport([this](int32_t index, const std::string& reason) {
-        if (OnUploadFailed) OnUploadFailed(index, reason);
-    });
-    TimerScrShot = platform::CreateOneShotTimer();
-    TimerScrShot->OnTimer = [this] { TimerScrShotTimer(); };
-
-    MovedForm = false;
-    ScrShotWidth = 0;
-    ScrShotHeight = 0;
     State.PicList.clear();
-    isUpload = false;
 
-    const AppPaths paths = ResolveAppPaths(CurrentExePath());
+    const AppPaths paths = ResolveAppPaths(FParts.ExePath);
     FExePath = paths.ExePath;
     State.AppDir = paths.AppDir;
     State.ResDir = paths.ResDir;
@@ -81,15 +70,30 @@ void TFMain::FormCreate(const std::vector<std::string>& args) {
     if (!upload::IsPuid(State.Identity.Puid)) State.Identity.Puid.clear();
     State.Identity.ServAppVer = Settings->ReadSettingsItemStr(keys::Upload::ServAppVer);
     FService = ReadServiceConfig(*Settings);
+
+    // The parts, each with what it uses.
+    const TAppContext context{*Settings, State, FParts.Desktop, FService, EventProc()};
+    FWindows = std::make_unique<TAppWindows>(*Settings, State, EventProc());
+    FList = std::make_unique<TPicListWindow>(context, *FWindows);
+    auto workers = std::make_unique<TUploadManager>(State.Identity, FParts.HandOff, FParts.CloseHandOff);
+    workers->SetFailureReport([this](int32_t index, const std::string& reason) {
+        if (OnUploadFailed) OnUploadFailed(index, reason);
+    });
     platform::THttpTimeouts timeouts;
     timeouts.AnswerMs = long{FService.AnswerTimeoutSeconds} * 1000;
-    Uploads->SetTimeouts(timeouts);
+    workers->SetTimeouts(timeouts);
+    FUploads = std::make_unique<TUploads>(context, *FWindows, *FList, std::move(workers));
+    FScreenshots = std::make_unique<TScreenshotFlow>(context, *FWindows, *FUploads, FParts.CreateOneShotTimer(),
+                                                     FParts.CaptureDesktop, FParts.PrepareCapture);
+    FScreenshots->OnScreenshotDone = [this](bool captured, bool cancelled) {
+        if (OnScreenshotDone) OnScreenshotDone(captured, cancelled);
+    };
 
     RegisterHotkeys();
-    LastWndShow = nullptr;
 
     const std::string first = args.empty() ? std::string() : LowerAscii(args.front());
-    if (first != "/hide" && Settings->ReadSettingsItemBool(keys::Form::ShowFormStart)) BuildWindow(pwMain, true);
+    if (first != "/hide" && Settings->ReadSettingsItemBool(keys::Form::ShowFormStart))
+        FWindows->BuildWindow(FWindows->pwMain, true);
 
     // Shown last, so that a docked icon means the program is fully up.
     TrayIcon->Show();
@@ -105,8 +109,11 @@ void TFMain::ReportWriteError(const std::string& message) {
         return;
     }
     FShowingWriteError = true;
-    FDesktop.ShowMessage(message);
-    platform::PostToUiThread([this] { FShowingWriteError = false; });
+    FParts.Desktop.ShowMessage(message);
+    if (FParts.Post)
+        FParts.Post([this] { FShowingWriteError = false; });
+    else
+        FShowingWriteError = false;
 }
 
 void TFMain::UpdateAutoStart() {
@@ -132,7 +139,7 @@ void TFMain::InitTrayMenu() {
 }
 
 void TFMain::RegisterHotkeys() {
-    Hotkeys = platform::CreateGlobalHotkeys();
+    Hotkeys = FParts.CreateGlobalHotkeys();
     Hotkeys->OnHotKey = [this](int id) { WMHotKey(id); };
     CTRL_SNAPSHOT_ID = kCtrlSnapshotId;
     ALT_SNAPSHOT_ID = kAltSnapshotId;
@@ -151,45 +158,53 @@ void TFMain::NoticeRefusedHotkeys() {
     TrayIcon->ShowBalloon("Vornika", app::RefusedHotkeysBalloon(FRefusedHotkeys, program));
 }
 
+bool TFMain::isUpload() const { return FUploads && FUploads->isUpload; }
+
 void TFMain::TrayIconClick(const platform::KeyModifiers& held) {
-    if (isScreenshot) return;
+    if (!FScreenshots || FScreenshots->isScreenshot) return;
+    TAppWindows& w = *FWindows;
     if (held.ctrl) {
-        StartScreenshot(0, false);
+        FScreenshots->StartScreenshot(0, false);
     } else if (held.shift) {
-        StartScreenshot(ssoEntireScr, false);
+        FScreenshots->StartScreenshot(ssoEntireScr, false);
     } else if (held.alt) {
-        StartScreenshot(ssoActiveWindow, false);
-    } else if (AnyWindowVisible()) {
-        HideAllWindows();
-    } else if (LastWndShow) {
-        ShowPopup(LastWndShow);
+        FScreenshots->StartScreenshot(ssoActiveWindow, false);
+    } else if (w.AnyWindowVisible()) {
+        w.HideAllWindows();
+    } else if (w.LastWndShow) {
+        w.ShowPopup(w.LastWndShow);
     } else {
-        BuildWindow(pwMain, true);
+        w.BuildWindow(w.pwMain, true);
     }
 }
 
 void TFMain::WMHotKey(int id) {
-    if (id == CTRL_SNAPSHOT_ID) StartScreenshot(0, false);
-    if (id == ALT_SNAPSHOT_ID) StartScreenshot(ssoActiveWindow, false);
-    if (id == SNAPSHOT_ID) StartScreenshot(ssoEntireScr, false);
+    if (!FScreenshots) return;
+    if (id == CTRL_SNAPSHOT_ID) FScreenshots->StartScreenshot(0, false);
+    if (id == ALT_SNAPSHOT_ID) FScreenshots->StartScreenshot(ssoActiveWindow, false);
+    if (id == SNAPSHOT_ID) FScreenshots->StartScreenshot(ssoEntireScr, false);
 }
 
-void TFMain::N1Click() { StartScreenshot(0, false); }
-void TFMain::N4Click() { StartScreenshot(ssoEntireScr, false); }
-void TFMain::N7Click() { FDesktop.OpenUrl(FService.BaseAddress() + "/my/" + State.Identity.Puid); }
-void TFMain::N10Click() { FDesktop.OpenUrl(FService.BaseAddress() + "/screenshot"); }
+void TFMain::N1Click() {
+    if (FScreenshots) FScreenshots->StartScreenshot(0, false);
+}
+void TFMain::N4Click() {
+    if (FScreenshots) FScreenshots->StartScreenshot(ssoEntireScr, false);
+}
+void TFMain::N7Click() { FParts.Desktop.OpenUrl(FService.BaseAddress() + "/my/" + State.Identity.Puid); }
+void TFMain::N10Click() { FParts.Desktop.OpenUrl(FService.BaseAddress() + "/screenshot"); }
 
 void TFMain::N3Click() {
     if (OnQuit) OnQuit();
 }
 
 void TFMain::N5Click() {
-    if (isUpload || !Settings) return;
-    if (LastWndShow) {
-        IsWndShow = LastWndShow->IsVisible();
-        HideAllWindows();
-    } else {
-        IsWndShow = false;
+    if (isUpload() || !Settings || !FWindows) return;
+    TAppWindows& w = *FWindows;
+    bool IsWndShow = false;
+    if (w.LastWndShow) {
+        IsWndShow = w.LastWndShow->IsVisible();
+        w.HideAllWindows();
     }
     int result = 2;
     try {
@@ -198,45 +213,38 @@ void TFMain::N5Click() {
         // The window that was visible comes back below whatever happened.
     }
     if (result == 1) UpdateAutoStart();
-    if (IsWndShow) ShowPopup(LastWndShow);
+    if (IsWndShow) w.ShowPopup(w.LastWndShow);
 }
 
-std::string TFMain::ScreenshotFile() const { return State.Capture.ScrShotPath(); }
-
 void TFMain::RestoreLastWindow() {
-    if (LastWndShow && !LastWndShow->IsVisible()) ShowPopup(LastWndShow);
+    if (FWindows && FWindows->LastWndShow && !FWindows->LastWndShow->IsVisible())
+        FWindows->ShowPopup(FWindows->LastWndShow);
 }
 
 void TFMain::FormClose() {
     if (FClosed) return;
     FClosed = true;
-    StopWorkers();
+    // A worker still running is told to stop and joined before any object it
+    // reports to goes away; it delivers nothing after this.
+    if (FUploads) FUploads->Shutdown();
     if (Hotkeys) {
         Hotkeys->Unregister(CTRL_SNAPSHOT_ID);
         Hotkeys->Unregister(ALT_SNAPSHOT_ID);
         Hotkeys->Unregister(SNAPSHOT_ID);
     }
-    if (TimerScrShot) TimerScrShot->Stop();
-    for (auto* w : {pwMain.get(), pwOnePic.get(), pwListPics.get()})
-        if (w) w->Close();
+    if (FScreenshots) FScreenshots->Stop();
+    if (FWindows) FWindows->CloseAll();
 }
 
 void TFMain::FormDestroy() {
     FDestroying = true;
     State.PicList.clear();
-    pwMain.reset();
-    pwOnePic.reset();
-    pwListPics.reset();
-    LastWndShow = nullptr;
+    if (FWindows) FWindows->FreeAll();
     Hotkeys.reset();
-    TimerScrShot.reset();
     TrayIcon.reset();
-    Uploads.reset();
+    FScreenshots.reset();
+    FUploads.reset();
+    FList.reset();
+    FWindows.reset();
     Settings.reset();
-}
-
-void TFMain::StopWorkers() {
-    // A worker still running is told to stop and joined before any object it
-    // reports to goes away; it delivers nothing after this.
-    if (Uploads) Uploads->Shutdown();
 }

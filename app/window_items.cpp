@@ -223,6 +223,11 @@ TVerticalAlignment VerticalAlignFromSetting(int32_t value) {
     }
 }
 
+void SetItemsVisible(TPopupWnd& W, std::initializer_list<const char*> names, bool visible) {
+    for (const char* name : names)
+        if (TPopupWndItem* item = W.ItemByName(name)) item->SetVisible(visible);
+}
+
 void AddWindowItems(TPopupWnd& W, TAppWindowKind kind, const TWindowInputs& in) {
     AddCommonItems(W, kind, in);
     W.Items(0)->Name = WindowName(kind);

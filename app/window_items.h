@@ -4,6 +4,7 @@
 // placement. The controller reads the settings; everything here is pure, so
 // the layouts can be checked without a display.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "popup/popup_wnd.h"
@@ -48,6 +49,9 @@ const char* LinkKindCaption(int32_t kind);
 // indices: left/top 0, centre 1, right/bottom 2) to the engine's alignments.
 TAlignment HorizontalAlignFromSetting(int32_t value);
 TVerticalAlignment VerticalAlignFromSetting(int32_t value);
+
+// Shows or hides the named items of a window (the first of each name).
+void SetItemsVisible(TPopupWnd& W, std::initializer_list<const char*> names, bool visible);
 
 // Adds every item of the window, in order, to an empty window object and sets
 // its close action; the window's own name goes to its first item.

@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_state.h"
 #include "app/app_state.h"
-#include "app/main_form.h"
+#include "app/app_windows.h"
 #include "app/settings_catalogue.h"
 #include "common/image.h"
 #include "platform/codecs/png_codec.h"
@@ -24,7 +23,6 @@
 #include "settings/settings.h"
 #include "tests/support/process.h"
 #include "tests/support/x_session.h"
-#include "tests/support/recording_desktop.h"
 
 namespace {
 
@@ -101,14 +99,14 @@ protected:
 TEST_P(AppWindowsLook, WindowShowsItsItems) {
     const LookCase& c = GetParam();
     std::ofstream(FDir + "vornika.ini", std::ios::binary) << c.ini;
-    testsupport::RecordingDesktop desktop;
-    TFMain m(desktop);
     // As start-up sets them.
-    m.State.AppDir = FDir;
-    m.State.ResDir = FDir + "Res/";
-    m.State.Capture.ScrShotDir = FDir + "ScreenShots/";
-    m.Settings = std::make_unique<TSettings>(FDir + "vornika.ini");
-    InitSettings(*m.Settings, [] {});
+    app::TAppState state;
+    state.AppDir = FDir;
+    state.ResDir = FDir + "Res/";
+    state.Capture.ScrShotDir = FDir + "ScreenShots/";
+    TSettings settings(FDir + "vornika.ini");
+    InitSettings(settings, [] {});
+    TAppWindows m(settings, state, TEventProc{});
     m.ScrShotWidth = 320;
     m.ScrShotHeight = 200;
     std::unique_ptr<TPopupWnd>& field =

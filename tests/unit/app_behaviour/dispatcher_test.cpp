@@ -1,62 +1,39 @@
 // The dispatcher on a real controller without a display (Qt offscreen):
 // list commands, drops, link kinds, the one-picture window's looks, and the
-// upload events of real workers that cannot reach any service.
+// upload events of real workers whose service on loopback refuses them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <set>
 
-#include "capture/capture_state.h"
+#include "app/app_windows.h"
 #include "app/links.h"
+#include "app/pic_list_window.h"
+#include "app/uploads.h"
 #include "app/pic_list_rows.h"
-#include "app_fixture.h"
 #include "platform/codecs/png_codec.h"
 #include "platform/http/http_client.h"
 #include "platform/one_shot_timer.h"
 #include "platform/popup_gui_app.h"
 #include "platform/ui_thread.h"
 #include "popup/popup_wnd.h"
-#include "tests/support/recording_desktop.h"
+#include "tests/support/controller_fakes.h"
+#include "tests/unit/upload/raw_http_server.h"
 #include "upload/uploader.h"
 
 namespace {
 
-using behaviourtest::MakeTempFolder;
-using behaviourtest::ReadText;
-using behaviourtest::WriteText;
-
 class Dispatcher : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::EnsureGuiApplication();
-        platform::OpenUiHandOff();
-        dir = MakeTempFolder("vornika-dispatch");
-        desktop.clipboard = "before";
-    }
-    void TearDown() override {
-        Main.reset();
-        std::filesystem::remove_all(dir);
-    }
+    void SetUp() override { c.desktop.clipboard = "before"; }
 
-    TFMain& Start(const std::string& ini = "", bool workers = false) {
-        WriteText(dir + "vornika.ini", ini);
-        Main = std::make_unique<TFMain>(desktop);
-        // As start-up sets them.
-        Main->State.AppDir = dir;
-        Main->State.ResDir = dir + "Res/";
-        Main->State.Capture.ScrShotDir = dir + "ScreenShots/";
-        Main->Settings = std::make_unique<TSettings>(dir + "vornika.ini");
-        InitSettings(*Main->Settings, [] {});
-        // As at start-up: the service's identity lives outside the catalogue.
-        Main->Settings->ReadSettingsItemStr("Upload", "puid", "");
-        Main->Settings->ReadSettingsItemStr("Upload", "ServAppVer", "");
-        if (workers)
-            Main->Uploads = std::make_unique<TUploadManager>(Main->State.Identity, platform::RunOnUiThreadAndWait,
-                                                             platform::CloseUiHandOff);
+    // The controller on this INI file, with a hosting service on loopback
+    // that names an upload server and then refuses every picture.
+    TFMain& Start(const std::string& ini = "") {
+        Main = &c.Start("[Service]\r\nDomain=localhost:" + std::to_string(service.Port()) + "\r\n" + ini);
         return *Main;
     }
-
     void Click(TPopupWnd& W, const std::string& name, int32_t wParam = -1, int32_t lParam = -1) {
         TPopupWndItem* item = W.ItemByName(name);
         ASSERT_NE(item, nullptr) << name;
@@ -69,16 +46,16 @@ protected:
         for (const auto& e : Main->State.PicList) t.push_back(e.Text);
         return t;
     }
-    std::vector<std::string> Rows() const { return Main->pwListPics->ItemByName("ListBox1")->ListStr; }
+    std::vector<std::string> Rows() const { return Main->Windows().pwListPics->ItemByName("ListBox1")->ListStr; }
     bool Shown(TPopupWnd& W, const char* name) const { return W.ItemByName(name)->Visible(); }
     std::set<std::string> Opened() const { return {desktop.opened.begin(), desktop.opened.end()}; }
-    std::string Ini() const { return ReadText(dir + "vornika.ini"); }
+    std::string Ini() const { return c.Ini(); }
     // A list of entries in the given states, shown in the list window.
     void ListWith(std::initializer_list<TUploadState> states) {
         std::string text;
         int n = 0;
         for (std::size_t i = 0; i < states.size(); ++i) text += "/p/pic" + std::to_string(n++) + ".png\n";
-        Main->AddPictures(text);
+        Main->List().AddPictures(text);
         auto it = states.begin();
         for (auto& e : Main->State.PicList) {
             e.Item.UploadState = *it++;
@@ -88,22 +65,32 @@ protected:
                 e.Item.PreviewUrl = "http://h/t/" + e.Text.substr(3);
             }
         }
-        Main->RefreshListRows();
+        Main->List().RefreshListRows();
     }
 
-    std::string dir;
-    testsupport::RecordingDesktop desktop;
-    std::unique_ptr<TFMain> Main;
+    uploadtest::RawHttpServer service{[](const uploadtest::RecordedRequest& r) {
+        return r.Method == "GET" ? uploadtest::Reply{200, "usn=up1"} : uploadtest::Reply{500, "refused"};
+    }};
+    // The forms the service was sent.
+    std::vector<uploadtest::RecordedRequest> Posts() {
+        std::vector<uploadtest::RecordedRequest> posts;
+        for (const auto& r : service.Requests())
+            if (r.Method == "POST") posts.push_back(r);
+        return posts;
+    }
+    testsupport::ControllerUnderTest c;
+    testsupport::RecordingDesktop& desktop = c.desktop;
+    TFMain* Main = nullptr;
     platform::THttpClient worker;  // stands for an upload worker's sender
 };
 
 TEST_F(Dispatcher, AddedPicturesComeFirstInTheirOrder) {
     TFMain& m = Start();
-    m.AddPictures("/c/shot.JPG\r\n/d/pic.png\r\nhttp://x.org/a.gif");
-    ASSERT_TRUE(m.pwListPics);
-    EXPECT_EQ(m.LastWndShow, m.pwListPics.get());
+    m.List().AddPictures("/c/shot.JPG\r\n/d/pic.png\r\nhttp://x.org/a.gif");
+    ASSERT_TRUE(m.Windows().pwListPics);
+    EXPECT_EQ(m.Windows().LastWndShow, m.Windows().pwListPics.get());
     EXPECT_EQ(Texts(), (std::vector<std::string>{"/c/shot.JPG", "/d/pic.png", "http://x.org/a.gif"}));
-    m.AddPictures("/e/new.jpeg\n/D/PIC.PNG");
+    m.List().AddPictures("/e/new.jpeg\n/D/PIC.PNG");
     EXPECT_EQ(Texts(), (std::vector<std::string>{"/e/new.jpeg", "/c/shot.JPG", "/d/pic.png", "http://x.org/a.gif"}));
     const std::vector<std::string> rows = Rows();
     ASSERT_EQ(rows.size(), 4u);
@@ -112,36 +99,36 @@ TEST_F(Dispatcher, AddedPicturesComeFirstInTheirOrder) {
 
 TEST_F(Dispatcher, NothingAcceptedBringsTheLastWindowBack) {
     TFMain& m = Start();
-    m.BuildWindow(m.pwMain, true);
-    m.HideAllWindows();
-    m.AddPictures("https://x.org/a.png\nnotes.txt");
+    m.Windows().BuildWindow(m.Windows().pwMain, true);
+    m.Windows().HideAllWindows();
+    m.List().AddPictures("https://x.org/a.png\nnotes.txt");
     EXPECT_TRUE(Main->State.PicList.empty());
-    EXPECT_FALSE(m.pwListPics);
-    EXPECT_TRUE(m.pwMain->IsVisible());
+    EXPECT_FALSE(m.Windows().pwListPics);
+    EXPECT_TRUE(m.Windows().pwMain->IsVisible());
 }
 
 TEST_F(Dispatcher, AlreadyListedPicturesStillShowTheList) {
     TFMain& m = Start();
-    m.AddPictures("/a/b.png");
-    m.BuildWindow(m.pwMain, true);
-    EXPECT_FALSE(m.pwListPics->IsVisible());
-    m.AddPictures("/A/B.PNG");
+    m.List().AddPictures("/a/b.png");
+    m.Windows().BuildWindow(m.Windows().pwMain, true);
+    EXPECT_FALSE(m.Windows().pwListPics->IsVisible());
+    m.List().AddPictures("/A/B.PNG");
     EXPECT_EQ(Main->State.PicList.size(), 1u);
-    EXPECT_TRUE(m.pwListPics->IsVisible());
+    EXPECT_TRUE(m.Windows().pwListPics->IsVisible());
 }
 
 TEST_F(Dispatcher, DropsAddPicturesExceptDuringAnUpload) {
     TFMain& m = Start();
-    m.BuildWindow(m.pwMain, true);
-    TPopupWnd& W = *m.pwMain;
+    m.Windows().BuildWindow(m.Windows().pwMain, true);
+    TPopupWnd& W = *m.Windows().pwMain;
     W.DroppedFiles = {"/home/u/a.png", "/home/u/folder", "/home/u/b.gif"};
-    m.isUpload = true;
+    m.Uploads().isUpload = true;
     m.MainEventProc(&W, WM_DROPFILES, 3, -1);
     W.DropText = "http://x.org/c.jpg";
     m.MainEventProc(&W, WM_DROPTEXT, -1, -1);
     EXPECT_TRUE(Main->State.PicList.empty());
 
-    m.isUpload = false;
+    m.Uploads().isUpload = false;
     W.DroppedFiles = {"/home/u/a.png", "/home/u/folder", "/home/u/b.gif"};
     m.MainEventProc(&W, WM_DROPFILES, 3, -1);
     m.MainEventProc(&W, WM_DROPTEXT, -1, -1);
@@ -151,7 +138,7 @@ TEST_F(Dispatcher, DropsAddPicturesExceptDuringAnUpload) {
     W.DroppedFiles = {"/home/u/x.png\n/home/u/y.png"};
     m.MainEventProc(&W, WM_DROPFILES, 1, -1);
     desktop.filesToOpen = {"/home/u/p.png\r\n/home/u/q.gif"};
-    m.ChooseFiles();
+    m.List().ChooseFiles();
     EXPECT_EQ(Texts(), (std::vector<std::string>{"/home/u/p.png\r\n/home/u/q.gif", "/home/u/x.png\n/home/u/y.png",
                                                  "http://x.org/c.jpg", "/home/u/a.png", "/home/u/b.gif"}));
 }
@@ -159,7 +146,7 @@ TEST_F(Dispatcher, DropsAddPicturesExceptDuringAnUpload) {
 TEST_F(Dispatcher, ListLinkKindCyclesAndIsStored) {
     TFMain& m = Start();
     ListWith({TUploadState::usOK});
-    TPopupWnd& W = *m.pwListPics;
+    TPopupWnd& W = *m.Windows().pwListPics;
     const struct {
         const char* from;
         const char* to;
@@ -168,7 +155,7 @@ TEST_F(Dispatcher, ListLinkKindCyclesAndIsStored) {
     } steps[] = {{"TextViewUrl", "TextViewImg", "Картинка", "ViewLink=2"},
                  {"TextViewImg", "TextViewPreview", "Превью", "ViewLink=3"},
                  {"TextViewPreview", "TextViewUrl", "Ссылка", "ViewLink=1"}};
-    m.isUpload = true;  // the kind may change during an upload too
+    m.Uploads().isUpload = true;  // the kind may change during an upload too
     for (const auto& s : steps) {
         SCOPED_TRACE(s.from);
         Click(W, s.from);
@@ -181,9 +168,9 @@ TEST_F(Dispatcher, ListLinkKindCyclesAndIsStored) {
 TEST_F(Dispatcher, ListCommandsWaitWhileUploading) {
     TFMain& m = Start();
     ListWith({TUploadState::usOK, TUploadState::usNone});
-    m.isUpload = true;
-    Click(*m.pwListPics, "ListBox1", app::kListSegmentDelete, 0);
-    Click(*m.pwListPics, "BtnClipboard");
+    m.Uploads().isUpload = true;
+    Click(*m.Windows().pwListPics, "ListBox1", app::kListSegmentDelete, 0);
+    Click(*m.Windows().pwListPics, "BtnClipboard");
     EXPECT_EQ(Main->State.PicList.size(), 2u);
     EXPECT_EQ(desktop.clipboard, "before");
 }
@@ -191,7 +178,7 @@ TEST_F(Dispatcher, ListCommandsWaitWhileUploading) {
 TEST_F(Dispatcher, CopyAllUsesTheListsLinkKindAndSkipsUnfinishedEntries) {
     TFMain& m = Start("[ListPics]\r\nViewLink=3\r\n");
     ListWith({TUploadState::usOK, TUploadState::usError, TUploadState::usOK, TUploadState::usNone});
-    Click(*m.pwListPics, "BtnClipboard");
+    Click(*m.Windows().pwListPics, "BtnClipboard");
     EXPECT_EQ(desktop.clipboard,
               "[URL=http://h/p/pic0.png][IMG]http://h/t/pic0.png[/IMG][/URL]\r\n"
               "[URL=http://h/p/pic2.png][IMG]http://h/t/pic2.png[/IMG][/URL]");
@@ -200,7 +187,7 @@ TEST_F(Dispatcher, CopyAllUsesTheListsLinkKindAndSkipsUnfinishedEntries) {
 TEST_F(Dispatcher, RowCommandsActOnDoneRowsOnly) {
     TFMain& m = Start();
     ListWith({TUploadState::usNone, TUploadState::usOK});
-    TPopupWnd& W = *m.pwListPics;
+    TPopupWnd& W = *m.Windows().pwListPics;
     Click(W, "ListBox1", app::kListSegmentCopy, 0);  // a waiting row has no link
     EXPECT_EQ(desktop.clipboard, "before");
     Click(W, "ListBox1", app::kListSegmentCopy, 1);
@@ -214,7 +201,7 @@ TEST_F(Dispatcher, OpenAllOpensEachFinishedPage) {
     TFMain& m = Start();
     ListWith({TUploadState::usOK, TUploadState::usError, TUploadState::usOK, TUploadState::usOK});
     Main->State.PicList[3].Item.ComUrl.clear();
-    Click(*m.pwListPics, "BtnBrowser");
+    Click(*m.Windows().pwListPics, "BtnBrowser");
     EXPECT_EQ(Opened(), (std::set<std::string>{"http://h/p/pic0.png", "http://h/p/pic2.png"}));
 }
 
@@ -225,9 +212,9 @@ TEST_F(Dispatcher, OnlyWebAddressesReachTheBrowser) {
     ListWith({TUploadState::usOK, TUploadState::usOK, TUploadState::usOK});
     Main->State.PicList[0].Item.ComUrl = "file:///etc/passwd";
     Main->State.PicList[1].Item.ComUrl = "--help";
-    Click(*m.pwListPics, "ListBox1", app::kListSegmentOpen, 0);
-    Click(*m.pwListPics, "ListBox1", app::kListSegmentOpen, 1);
-    Click(*m.pwListPics, "BtnBrowser");
+    Click(*m.Windows().pwListPics, "ListBox1", app::kListSegmentOpen, 0);
+    Click(*m.Windows().pwListPics, "ListBox1", app::kListSegmentOpen, 1);
+    Click(*m.Windows().pwListPics, "BtnBrowser");
     EXPECT_EQ(desktop.opened, (std::vector<std::string>{"http://h/p/pic2.png"}));
     ASSERT_EQ(desktop.messages.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i)
@@ -237,22 +224,22 @@ TEST_F(Dispatcher, OnlyWebAddressesReachTheBrowser) {
 
 TEST_F(Dispatcher, DeletingTheLastRowShowsTheMainWindow) {
     TFMain& m = Start();
-    m.BuildWindow(m.pwMain, false);
+    m.Windows().BuildWindow(m.Windows().pwMain, false);
     ListWith({TUploadState::usOK, TUploadState::usNone});
-    Click(*m.pwListPics, "ListBox1", app::kListSegmentDelete, 0);
+    Click(*m.Windows().pwListPics, "ListBox1", app::kListSegmentDelete, 0);
     EXPECT_EQ(Texts(), std::vector<std::string>{"/p/pic1.png"});
     EXPECT_EQ(Rows(), std::vector<std::string>{app::ListRowWaiting("/p/pic1.png")});
-    EXPECT_FALSE(Shown(*m.pwListPics, "BtnClipboard"));  // no finished entry is left
-    EXPECT_TRUE(m.pwListPics->IsVisible());
-    Click(*m.pwListPics, "ListBox1", app::kListSegmentDelete, 0);
+    EXPECT_FALSE(Shown(*m.Windows().pwListPics, "BtnClipboard"));  // no finished entry is left
+    EXPECT_TRUE(m.Windows().pwListPics->IsVisible());
+    Click(*m.Windows().pwListPics, "ListBox1", app::kListSegmentDelete, 0);
     EXPECT_TRUE(Main->State.PicList.empty());
-    EXPECT_TRUE(m.pwMain->IsVisible());
+    EXPECT_TRUE(m.Windows().pwMain->IsVisible());
 }
 
 TEST_F(Dispatcher, ListProgressRowsAndTheEndOfEachEntry) {
     TFMain& m = Start("[Auto]\r\nAutoLinkToClipboard=1\r\n");
     ListWith({TUploadState::usUpload, TUploadState::usNone});
-    m.isUpload = true;
+    m.Uploads().isUpload = true;
     const std::string waiting = Rows()[1];
 
     Upload(WM_UPLOADPROGRESS, -1, 0);  // no total yet
@@ -274,10 +261,13 @@ TEST_F(Dispatcher, ListProgressRowsAndTheEndOfEachEntry) {
     Upload(WM_UPLOADDONE, 0);
     EXPECT_EQ(Main->State.PicList[0].Item.UploadState, TUploadState::usOK);
     EXPECT_EQ(Rows()[0], app::kListRowDone);
-    // Without workers the next entry cannot start: the run ends here.
-    EXPECT_FALSE(m.isUpload);
-    EXPECT_TRUE(Shown(*m.pwListPics, "BtnClipboard"));
-    EXPECT_TRUE(Shown(*m.pwListPics, "TextViewUrl"));
+    // The next waiting entry starts; the service refuses it and the run ends.
+    EXPECT_EQ(Main->State.PicList[1].Item.UploadState, TUploadState::usUpload);
+    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.Uploads().isUpload; }, 20000));
+    EXPECT_EQ(Main->State.PicList[1].Item.UploadState, TUploadState::usError);
+    EXPECT_EQ(Rows()[1], app::kListRowError);
+    EXPECT_TRUE(Shown(*m.Windows().pwListPics, "BtnClipboard"));
+    EXPECT_TRUE(Shown(*m.Windows().pwListPics, "TextViewUrl"));
     EXPECT_EQ(desktop.clipboard, "http://h/i/0.png");
     EXPECT_NE(Ini().find("puid=user-7"), std::string::npos);
 }
@@ -285,56 +275,57 @@ TEST_F(Dispatcher, ListProgressRowsAndTheEndOfEachEntry) {
 TEST_F(Dispatcher, ListEntryWithoutAddressEndsAsError) {
     TFMain& m = Start("[Auto]\r\nAutoLinkToClipboard=1\r\n");
     ListWith({TUploadState::usUpload});
-    m.isUpload = true;
+    m.Uploads().isUpload = true;
     Upload(WM_UPLOADDONE, 0);
     EXPECT_EQ(Main->State.PicList[0].Item.UploadState, TUploadState::usError);
     EXPECT_EQ(Rows(), std::vector<std::string>{app::kListRowError});
-    EXPECT_FALSE(m.isUpload);
-    EXPECT_FALSE(Shown(*m.pwListPics, "BtnClipboard"));
+    EXPECT_FALSE(m.Uploads().isUpload);
+    EXPECT_FALSE(Shown(*m.Windows().pwListPics, "BtnClipboard"));
     EXPECT_EQ(desktop.clipboard, "before");
 }
 
-// A real run with workers whose service cannot be reached: every waiting
+// A real run with workers whose service refuses the pictures: every waiting
 // entry is tried once, in order, and ends as an error row.
 TEST_F(Dispatcher, ListRunVisitsEveryWaitingEntryOnce) {
-    TFMain& m = Start("", true);
+    TFMain& m = Start("");
     ListWith({TUploadState::usOK, TUploadState::usNone, TUploadState::usError, TUploadState::usNone});
-    Click(*m.pwListPics, "Btn2");
-    EXPECT_TRUE(m.isUpload);
+    Click(*m.Windows().pwListPics, "Btn2");
+    EXPECT_TRUE(m.Uploads().isUpload);
     EXPECT_EQ(Main->State.PicList[1].Item.UploadState, TUploadState::usUpload);
     EXPECT_EQ(Main->State.PicList[3].Item.UploadState, TUploadState::usNone);
-    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.isUpload; }, 20000));
+    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.Uploads().isUpload; }, 20000));
     const TUploadState expected[] = {TUploadState::usOK, TUploadState::usError, TUploadState::usError,
                                      TUploadState::usError};
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(Main->State.PicList[i].Item.UploadState, expected[i]) << i;
+    EXPECT_EQ(Posts().size(), 2u);
     EXPECT_EQ(Rows()[0], app::kListRowDone);
     EXPECT_EQ(Rows()[1], app::kListRowError);
     EXPECT_EQ(Rows()[3], app::kListRowError);
-    EXPECT_EQ(m.pwListPics->ItemByName("ListBox1")->ScrollPos, 0);
+    EXPECT_EQ(m.Windows().pwListPics->ItemByName("ListBox1")->ScrollPos, 0);
 }
 
 TEST_F(Dispatcher, ListRunScrollsTheEntryIntoView) {
-    TFMain& m = Start("", true);
+    TFMain& m = Start("");
     std::initializer_list<TUploadState> states = {
         TUploadState::usOK, TUploadState::usOK, TUploadState::usOK, TUploadState::usOK, TUploadState::usOK,
         TUploadState::usOK, TUploadState::usOK, TUploadState::usOK, TUploadState::usOK, TUploadState::usOK,
         TUploadState::usNone, TUploadState::usNone, TUploadState::usNone, TUploadState::usNone, TUploadState::usNone,
         TUploadState::usNone, TUploadState::usNone, TUploadState::usNone, TUploadState::usNone, TUploadState::usNone};
     ListWith(states);
-    TPopupWndItem& box = *m.pwListPics->ItemByName("ListBox1");
-    m.pwListPics->RePaint();  // lays the rows out
+    TPopupWndItem& box = *m.Windows().pwListPics->ItemByName("ListBox1");
+    m.Windows().pwListPics->RePaint();  // lays the rows out
     ASSERT_GT(box.TextHeight, 0);
-    Click(*m.pwListPics, "Btn2");
+    Click(*m.Windows().pwListPics, "Btn2");
     EXPECT_EQ(box.ScrollPos, 8 * (box.TextHeight + box.Indent));
-    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.isUpload; }, 30000));
+    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.Uploads().isUpload; }, 30000));
     EXPECT_EQ(box.ScrollPos, 0);
 }
 
 TEST_F(Dispatcher, AddedPicturesUploadAtOnceWhenSoConfigured) {
-    TFMain& m = Start("[Auto]\r\nAutoUploadPicList=1\r\n", true);
-    m.AddPictures("/nowhere/a.png\n/nowhere/b.png");
-    EXPECT_TRUE(m.isUpload);
-    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.isUpload; }, 20000));
+    TFMain& m = Start("[Auto]\r\nAutoUploadPicList=1\r\n");
+    m.List().AddPictures("/nowhere/a.png\n/nowhere/b.png");
+    EXPECT_TRUE(m.Uploads().isUpload);
+    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.Uploads().isUpload; }, 20000));
     for (const auto& e : Main->State.PicList) EXPECT_EQ(e.Item.UploadState, TUploadState::usError) << e.Text;
 }
 
@@ -394,13 +385,13 @@ TEST_F(Dispatcher, NavigationDuringAListRunLeavesTheRunToEnd) {
 
 class OnePicWindow : public Dispatcher {
 protected:
-    TFMain& Ready(const std::string& ini = "", bool workers = false) {
-        TFMain& m = Start(ini, workers);
-        std::filesystem::create_directories(dir + "ScreenShots");
-        EXPECT_TRUE(codecs::WritePngFile(Image(32, 24, 0x336699), dir + "ScreenShots/!screenshot.png"));
-        m.ScrShotWidth = 32;
-        m.ScrShotHeight = 24;
-        m.BuildWindow(m.pwOnePic, true);
+    TFMain& Ready(const std::string& ini = "") {
+        TFMain& m = Start(ini);
+        std::filesystem::create_directories(c.Folder() + "ScreenShots");
+        EXPECT_TRUE(codecs::WritePngFile(Image(32, 24, 0x336699), c.Folder() + "ScreenShots/!screenshot.png"));
+        m.Windows().ScrShotWidth = 32;
+        m.Windows().ScrShotHeight = 24;
+        m.Windows().BuildWindow(m.Windows().pwOnePic, true);
         return m;
     }
     void Uploaded() {
@@ -416,8 +407,8 @@ const char* const kLinkItems[] = {"Text4", "Text4-1", "Text4-2", "TextView", "Te
 
 TEST_F(OnePicWindow, SuccessShowsLinksAndCopiesTheChosenKind) {
     TFMain& m = Ready("[OnePic]\r\nViewLink=2\r\n[Auto]\r\nAutoLinkToClipboard=1\r\n");
-    TPopupWnd& W = *m.pwOnePic;
-    m.isUpload = true;
+    TPopupWnd& W = *m.Windows().pwOnePic;
+    m.Uploads().isUpload = true;
     W.ItemByName("Text5")->SetVisible(true);
     W.ItemByName("ProgressBar1")->SetVisible(true);
     Upload(WM_UPLOADPROGRESS, -1, 4000);
@@ -431,22 +422,22 @@ TEST_F(OnePicWindow, SuccessShowsLinksAndCopiesTheChosenKind) {
     Main->State.Identity.Puid = "u-1";
     Main->State.Identity.ServAppVer = "1.3";
     Upload(WM_UPLOADDONE, SinglePicIndex);
-    EXPECT_FALSE(m.isUpload);
+    EXPECT_FALSE(m.Uploads().isUpload);
     for (const char* name : kLinkItems) EXPECT_TRUE(Shown(W, name)) << name;
     for (const char* name : {"Text5", "ProgressBar1", "TextUploadError"}) EXPECT_FALSE(Shown(W, name)) << name;
     ASSERT_NE(W.ItemByName("Btn2-1"), nullptr);
     EXPECT_EQ(W.ItemByName("Btn2-1")->Caption(), "Сделать\r\nскриншот");
-    EXPECT_EQ(desktop.clipboard, "[URL=http://][IMG]http://h/i/abc.png[/IMG][/URL]");
+    EXPECT_EQ(desktop.clipboard, "[URL=" + m.Service().BaseAddress() + "][IMG]http://h/i/abc.png[/IMG][/URL]");
     EXPECT_NE(Ini().find("puid=u-1"), std::string::npos);
     EXPECT_NE(Ini().find("ServAppVer=1.3"), std::string::npos);
 }
 
 TEST_F(OnePicWindow, FailureShowsTheErrorAndLeavesTheClipboard) {
     TFMain& m = Ready("[Auto]\r\nAutoLinkToClipboard=1\r\n");
-    TPopupWnd& W = *m.pwOnePic;
-    m.isUpload = true;
+    TPopupWnd& W = *m.Windows().pwOnePic;
+    m.Uploads().isUpload = true;
     Upload(WM_UPLOADDONE, SinglePicIndex);
-    EXPECT_FALSE(m.isUpload);
+    EXPECT_FALSE(m.Uploads().isUpload);
     EXPECT_TRUE(Shown(W, "TextUploadError"));
     EXPECT_FALSE(Shown(W, "ProgressBar1"));
     for (const char* name : kLinkItems) EXPECT_FALSE(Shown(W, name)) << name;
@@ -456,31 +447,36 @@ TEST_F(OnePicWindow, FailureShowsTheErrorAndLeavesTheClipboard) {
 }
 
 TEST_F(OnePicWindow, UnreadableScreenshotEndsTheUploadAsFailed) {
-    TFMain& m = Ready("", true);
-    std::filesystem::remove(dir + "ScreenShots/!screenshot.png");
-    Click(*m.pwOnePic, "Btn2");
-    EXPECT_FALSE(m.isUpload);
-    EXPECT_TRUE(Shown(*m.pwOnePic, "TextUploadError"));
-    EXPECT_FALSE(Shown(*m.pwOnePic, "ProgressBar1"));
-    EXPECT_FALSE(m.Uploads->Busy());
+    TFMain& m = Ready("");
+    std::filesystem::remove(c.Folder() + "ScreenShots/!screenshot.png");
+    Click(*m.Windows().pwOnePic, "Btn2");
+    EXPECT_FALSE(m.Uploads().isUpload);
+    EXPECT_TRUE(Shown(*m.Windows().pwOnePic, "TextUploadError"));
+    EXPECT_FALSE(Shown(*m.Windows().pwOnePic, "ProgressBar1"));
+    EXPECT_FALSE(m.Uploads().Busy());
 }
 
 TEST_F(OnePicWindow, UploadButtonStartsOneWorkerThatEndsInTheErrorLook) {
-    TFMain& m = Ready("", true);
+    TFMain& m = Ready("");
     Uploaded();  // addresses of an earlier upload are cleared at the start
-    Click(*m.pwOnePic, "Btn2");
-    EXPECT_TRUE(m.isUpload);
+    Click(*m.Windows().pwOnePic, "Btn2");
+    EXPECT_TRUE(m.Uploads().isUpload);
     EXPECT_TRUE(Main->State.OnePicUrl.empty());
-    EXPECT_TRUE(Shown(*m.pwOnePic, "Text5"));
-    EXPECT_TRUE(Shown(*m.pwOnePic, "ProgressBar1"));
+    EXPECT_TRUE(Shown(*m.Windows().pwOnePic, "Text5"));
+    EXPECT_TRUE(Shown(*m.Windows().pwOnePic, "ProgressBar1"));
     // A second click while it runs starts nothing and changes nothing.
-    m.pwOnePic->ItemByName("TextUploadError")->SetVisible(true);
-    Click(*m.pwOnePic, "Btn2");
-    EXPECT_TRUE(Shown(*m.pwOnePic, "TextUploadError"));
-    m.pwOnePic->ItemByName("TextUploadError")->SetVisible(false);
-    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.isUpload; }, 20000));
-    EXPECT_TRUE(Shown(*m.pwOnePic, "TextUploadError"));
-    EXPECT_TRUE(Shown(*m.pwOnePic, "Text5"));
+    m.Windows().pwOnePic->ItemByName("TextUploadError")->SetVisible(true);
+    Click(*m.Windows().pwOnePic, "Btn2");
+    EXPECT_TRUE(Shown(*m.Windows().pwOnePic, "TextUploadError"));
+    m.Windows().pwOnePic->ItemByName("TextUploadError")->SetVisible(false);
+    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.Uploads().isUpload; }, 20000));
+    EXPECT_TRUE(Shown(*m.Windows().pwOnePic, "TextUploadError"));
+    EXPECT_TRUE(Shown(*m.Windows().pwOnePic, "Text5"));
+    // One picture went out, as a JPEG: the format chosen by default.
+    const auto posts = Posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_NE(posts[0].Body.find("filename=\"1.jpeg\"\r\nContent-Type: image/jpeg\r\n\r\n\xFF\xD8"),
+              std::string::npos);
 }
 
 TEST_F(OnePicWindow, ChoicesAreStored) {
@@ -490,7 +486,7 @@ TEST_F(OnePicWindow, ChoicesAreStored) {
         {"TextViewPreview", "ViewLink=3"},    {"TextViewUrl", "ViewLink=1"},
     };
     for (const auto& [item, stored] : cases) {
-        Click(*m.pwOnePic, item);
+        Click(*m.Windows().pwOnePic, item);
         EXPECT_NE(Ini().find(stored), std::string::npos) << item;
     }
 }
@@ -499,7 +495,7 @@ TEST_F(OnePicWindow, LinkCommandsAndShareButtons) {
     TFMain& m = Ready("[OnePic]\r\nViewLink=3\r\n");
     Uploaded();
     Upload(WM_UPLOADDONE, SinglePicIndex);
-    TPopupWnd& W = *m.pwOnePic;
+    TPopupWnd& W = *m.Windows().pwOnePic;
     Click(W, "Text4-2");
     EXPECT_EQ(desktop.clipboard, "[URL=http://h/p/abc][IMG]http://h/t/abc.png[/IMG][/URL]");
     for (const char* name : {"Text4-1", "Btn_s_b", "Btn_s_t", "Btn_s_o", "Btn_s_f"}) Click(W, name);
@@ -521,7 +517,7 @@ TEST_F(OnePicWindow, PageThatIsNoWebAddressIsNotOpened) {
     Uploaded();
     Main->State.OnePicComUrl = "file:///etc/passwd";
     Upload(WM_UPLOADDONE, SinglePicIndex);
-    Click(*m.pwOnePic, "Text4-1");
+    Click(*m.Windows().pwOnePic, "Text4-1");
     EXPECT_TRUE(desktop.opened.empty());
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_NE(desktop.messages[0].find("file:///etc/passwd"), std::string::npos) << desktop.messages[0];
@@ -531,7 +527,7 @@ TEST_F(OnePicWindow, ScreenshotButtonAfterUploadReturnsToUploadButton) {
     TFMain& m = Ready();
     Uploaded();
     Upload(WM_UPLOADDONE, SinglePicIndex);
-    TPopupWnd& W = *m.pwOnePic;
+    TPopupWnd& W = *m.Windows().pwOnePic;
     Click(W, "Btn2-1");
     EXPECT_EQ(W.ItemByName("Btn2-1"), nullptr);
     ASSERT_NE(W.ItemByName("Btn2"), nullptr);

@@ -73,6 +73,7 @@ const SettingCase kSettings[] = {
     {keys::Screenshot::ZoomCountX, "51", "13"},
     {keys::Screenshot::ZoomCountY, "31", "7"},
     {keys::Screenshot::ZoomScale, "9", "4"},
+    {keys::Screenshot::Screen, "0", "2"},
     {keys::PictureSize::PicResize, "0", "1"},
     {keys::PictureSize::PicResizeType, "0", "2"},
     {keys::PictureSize::PicResizeSize, "1024", "800"},
@@ -100,6 +101,7 @@ const SettingCase kSettings[] = {
     {keys::Service::ShareTwitter, "twitter.com", "twitter.example"},
     {keys::Service::ShareOk, "connect.ok.ru", "ok.example"},
     {keys::Service::ShareFacebook, "www.facebook.com", "facebook.example"},
+    {keys::Service::AnswerTimeout, "120", "30"},
 };
 
 TEST(SettingDefaults, FreshStartReadsEachDefaultWhoeverReadsFirst) {

@@ -1,6 +1,6 @@
-// The controller's window routines on a real INI file, without a display:
-// what BuildWindow reads from the settings, placement values, and the
-// bookkeeping of the last shown window.
+// The application windows on a real INI file, without a display: what
+// BuildWindow reads from the settings, placement values, and the bookkeeping
+// of the last shown window.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,13 +11,12 @@
 #include "common/version.h"
 #include "capture/capture_state.h"
 #include "app/app_state.h"
-#include "app/main_form.h"
+#include "app/app_windows.h"
 #include "app/settings_catalogue.h"
 #include "platform/popup_gui_app.h"
 #include "platform/popup_window_host.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
-#include "tests/support/recording_desktop.h"
 
 namespace {
 
@@ -29,35 +28,37 @@ protected:
         FDir = pattern + "/";
     }
     void TearDown() override {
-        Main.reset();
+        Windows.reset();
         std::error_code ec;
         std::filesystem::remove_all(FDir, ec);
     }
 
-    // A controller whose settings live in an INI file with this content.
-    TFMain& Start(const std::string& ini) {
+    // The windows, with settings that live in an INI file with this content.
+    TAppWindows& Start(const std::string& ini) {
+        Windows.reset();
         std::ofstream(FDir + "vornika.ini", std::ios::binary) << ini;
-        Main = std::make_unique<TFMain>(Desktop);
         // As start-up sets them.
-        Main->State.AppDir = FDir;
-        Main->State.ResDir = FDir + "Res/";
-        Main->State.Capture.ScrShotDir = FDir + "ScreenShots/";
-        Main->Settings = std::make_unique<TSettings>(FDir + "vornika.ini");
-        InitSettings(*Main->Settings, [] {});
-        return *Main;
+        State.AppDir = FDir;
+        State.ResDir = FDir + "Res/";
+        State.Capture.ScrShotDir = FDir + "ScreenShots/";
+        Settings = std::make_unique<TSettings>(FDir + "vornika.ini");
+        InitSettings(*Settings, [] {});
+        Windows = std::make_unique<TAppWindows>(*Settings, State, TEventProc{});
+        return *Windows;
     }
 
     std::string FDir;
-    testsupport::RecordingDesktop Desktop;
-    std::unique_ptr<TFMain> Main;
+    app::TAppState State;
+    std::unique_ptr<TSettings> Settings;
+    std::unique_ptr<TAppWindows> Windows;
 };
 
 TEST_F(ControllerWindows, MainWindowShowsUpdateNoticeOnlyForAnotherVersion) {
     const std::pair<std::string, bool> cases[] = {{"", false}, {kAppVersion, false}, {"99.1", true}};
     for (const auto& [ver, notice] : cases) {
         SCOPED_TRACE(ver);
-        TFMain& m = Start("");
-        m.State.Identity.ServAppVer = ver;
+        TAppWindows& m = Start("");
+        State.Identity.ServAppVer = ver;
         m.BuildWindow(m.pwMain, false);
         ASSERT_TRUE(m.pwMain);
         EXPECT_EQ(m.pwMain->Items(0)->Name, "WndMain");
@@ -82,7 +83,7 @@ TEST_F(ControllerWindows, OnePicWindowFollowsStoredFormatAndLinkKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
-        TFMain& m = Start(c.ini);
+        TAppWindows& m = Start(c.ini);
         m.ScrShotWidth = 640;
         m.ScrShotHeight = 480;
         m.BuildWindow(m.pwOnePic, false);
@@ -108,7 +109,7 @@ TEST_F(ControllerWindows, ListWindowLinkKindItem) {
     };
     for (const auto& [ini, name] : cases) {
         SCOPED_TRACE(ini);
-        TFMain& m = Start(ini);
+        TAppWindows& m = Start(ini);
         m.BuildWindow(m.pwListPics, false);
         ASSERT_TRUE(m.pwListPics);
         EXPECT_EQ(m.pwListPics->Items(0)->Name, "WndListPics");
@@ -140,7 +141,7 @@ TEST_F(ControllerWindows, PlacementReadFromFormSection) {
     };
     for (const PlacementCase& c : cases) {
         SCOPED_TRACE(c.ini);
-        TFMain& m = Start(c.ini);
+        TAppWindows& m = Start(c.ini);
         TPopupWnd W;
         m.ApplyPlacement(W);
         EXPECT_EQ(W.Align, c.align);
@@ -154,7 +155,7 @@ TEST_F(ControllerWindows, PlacementReadFromFormSection) {
 }
 
 TEST_F(ControllerWindows, RebuildingTheLastShownWindowForgetsIt) {
-    TFMain& m = Start("");
+    TAppWindows& m = Start("");
     m.BuildWindow(m.pwOnePic, false);
     m.BuildWindow(m.pwMain, false);
     m.LastWndShow = m.pwOnePic.get();
@@ -170,7 +171,7 @@ TEST_F(ControllerWindows, RebuildingTheLastShownWindowForgetsIt) {
 }
 
 TEST_F(ControllerWindows, NoWindowsMeansNothingVisibleAndNothingToShow) {
-    TFMain& m = Start("");
+    TAppWindows& m = Start("");
     EXPECT_FALSE(m.AnyWindowVisible());
     m.HideAllWindows();
     m.ShowPopup(nullptr);
@@ -189,7 +190,7 @@ namespace {
 // and the new one usable, with nothing touching freed memory.
 TEST_F(ControllerWindows, WindowRebuiltFromInsideItsOwnClickHandler) {
     platform::EnsureGuiApplication();
-    TFMain& m = Start("");
+    TAppWindows& m = Start("");
     m.BuildWindow(m.pwOnePic, false);
     m.ShowPopup(m.pwOnePic.get());
     ASSERT_EQ(m.LastWndShow, m.pwOnePic.get());
