@@ -10,6 +10,7 @@
 #include "app/app_windows.h"
 #include "app/links.h"
 #include "app/pic_list_window.h"
+#include "app/screenshot_flow.h"
 #include "app/uploads.h"
 #include "app/pic_list_rows.h"
 #include "platform/codecs/png_codec.h"
@@ -329,58 +330,38 @@ TEST_F(Dispatcher, AddedPicturesUploadAtOnceWhenSoConfigured) {
     for (const auto& e : Main->State.PicList) EXPECT_EQ(e.Item.UploadState, TUploadState::usError) << e.Text;
 }
 
-// Counts the captures asked for: a request arms the screenshot timer.
-class RecordingTimer final : public platform::IOneShotTimer {
-public:
-    void Start(int) override {
-        ++starts;
-        running = true;
-    }
-    void Stop() override { running = false; }
-    bool Enabled() const override { return running; }
-    int starts = 0;
-    bool running = false;
-};
-
-RecordingTimer& GiveTimer(TFMain& m) {
-    auto timer = std::make_unique<RecordingTimer>();
-    RecordingTimer& t = *timer;
-    m.TimerScrShot = std::move(timer);
-    return t;
-}
-
 // Every way away from a window while a list run goes on. The worker cannot
 // end before this test lets the UI thread run, so each press falls inside
 // the upload. The run still goes from entry to entry and ends, and then a
 // screenshot can be taken again.
 TEST_F(Dispatcher, NavigationDuringAListRunLeavesTheRunToEnd) {
-    TFMain& m = Start("", true);
-    RecordingTimer& timer = GiveTimer(m);
-    m.BuildWindow(m.pwMain, false);
+    TFMain& m = Start("");
+    testsupport::ManualTimer& timer = *c.timer;
+    m.Windows().BuildWindow(m.Windows().pwMain, false);
     ListWith({TUploadState::usNone, TUploadState::usNone});
-    TPopupWnd* list = m.pwListPics.get();
-    ASSERT_EQ(m.LastWndShow, list);
+    TPopupWnd* list = m.Windows().pwListPics.get();
+    ASSERT_EQ(m.Windows().LastWndShow, list);
     Click(*list, "Btn2");
-    ASSERT_TRUE(m.isUpload);
+    ASSERT_TRUE(m.Uploads().isUpload);
     ASSERT_EQ(m.State.PicList[0].Item.UploadState, TUploadState::usUpload);
 
     Click(*list, "BtnBack");
     Click(*list, "BtnSetting");
-    Click(*m.pwMain, "Btn2");  // a screenshot
-    EXPECT_EQ(m.LastWndShow, list);
+    Click(*m.Windows().pwMain, "Btn2");  // a screenshot
+    EXPECT_EQ(m.Windows().LastWndShow, list);
     EXPECT_TRUE(list->IsVisible());
     EXPECT_EQ(timer.starts, 0);
 
-    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.isUpload; }, 20000)) << "the run never ended";
+    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.Uploads().isUpload; }, 20000)) << "the run never ended";
     for (const auto& e : m.State.PicList) EXPECT_EQ(e.Item.UploadState, TUploadState::usError) << e.Text;
     // The worker thread ends right after its last event was handled.
-    EXPECT_TRUE(platform::ProcessEventsUntil([&] { return !m.Uploads->Busy(); }, 5000));
+    EXPECT_TRUE(platform::ProcessEventsUntil([&] { return !m.Uploads().Busy(); }, 5000));
 
     Click(*list, "BtnBack");
-    EXPECT_EQ(m.LastWndShow, m.pwMain.get());
-    Click(*m.pwMain, "Btn2");
+    EXPECT_EQ(m.Windows().LastWndShow, m.Windows().pwMain.get());
+    Click(*m.Windows().pwMain, "Btn2");
     EXPECT_EQ(timer.starts, 1);
-    EXPECT_TRUE(m.isScreenshot);
+    EXPECT_TRUE(m.Screenshots().isScreenshot);
 }
 
 class OnePicWindow : public Dispatcher {
@@ -537,32 +518,33 @@ TEST_F(OnePicWindow, ScreenshotButtonAfterUploadReturnsToUploadButton) {
 }
 
 // The same for the screenshot's own upload: the window stays, the upload
-// ends in its error look (no service here), and a capture works again.
+// ends in its error look (the service refuses it), and a capture works again.
 TEST_F(OnePicWindow, NavigationDuringTheUploadLeavesItToEnd) {
-    TFMain& m = Ready("", true);
-    RecordingTimer& timer = GiveTimer(m);
-    m.BuildWindow(m.pwMain, false);
-    m.ShowPopup(m.pwOnePic.get());
-    TPopupWnd* W = m.pwOnePic.get();
+    TFMain& m = Ready("");
+    testsupport::ManualTimer& timer = *c.timer;
+    TAppWindows& w = m.Windows();
+    w.BuildWindow(w.pwMain, false);
+    w.ShowPopup(w.pwOnePic.get());
+    TPopupWnd* W = w.pwOnePic.get();
     Click(*W, "Btn2");
-    ASSERT_TRUE(m.isUpload);
+    ASSERT_TRUE(m.Uploads().isUpload);
 
     Click(*W, "BtnBack");
     Click(*W, "BtnSetting");
-    Click(*m.pwMain, "Btn2");
-    EXPECT_EQ(m.LastWndShow, W);
+    Click(*w.pwMain, "Btn2");
+    EXPECT_EQ(w.LastWndShow, W);
     EXPECT_TRUE(W->IsVisible());
     EXPECT_EQ(timer.starts, 0);
 
-    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.isUpload; }, 20000)) << "the upload never ended";
+    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.Uploads().isUpload; }, 20000)) << "the upload never ended";
     EXPECT_TRUE(Shown(*W, "TextUploadError"));
     EXPECT_FALSE(Shown(*W, "ProgressBar1"));
     // The worker thread ends right after its last event was handled.
-    EXPECT_TRUE(platform::ProcessEventsUntil([&] { return !m.Uploads->Busy(); }, 5000));
+    EXPECT_TRUE(platform::ProcessEventsUntil([&] { return !m.Uploads().Busy(); }, 5000));
 
     Click(*W, "BtnBack");
-    EXPECT_EQ(m.LastWndShow, m.pwMain.get());
-    Click(*m.pwMain, "Btn2");
+    EXPECT_EQ(w.LastWndShow, w.pwMain.get());
+    Click(*w.pwMain, "Btn2");
     EXPECT_EQ(timer.starts, 1);
 }
 
