@@ -110,7 +110,7 @@ protected:
         return codecs::DecodePngFile(shot);
     }
     std::optional<xcb_window_t> Overlay() const {
-        auto w = x_->FindWindow("Vornika overlay");
+        auto w = x_->FindWindow("Quarnel");
         return w && x_->IsViewable(*w) ? w : std::nullopt;
     }
 
