@@ -11,11 +11,13 @@
 
 #include "platform/codecs/png_codec.h"
 #include "tests/support/app_under_test.h"
+#include "tests/support/test_pictures.h"
 #include "tests/support/x_session.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testsupport::AppUnderTest;
+using testsupport::FirstDifference;
 using testsupport::Rect;
 using testsupport::WaitUntil;
 using testsupport::XSession;
@@ -53,17 +55,6 @@ Image Expected(const std::vector<uint32_t>& root, const Rect& r, bool blackGaps)
             out.at(x, y) = root[static_cast<std::size_t>(ry) * kW + rx];
         }
     return out;
-}
-
-std::string FirstDifference(const Image& a, const Image& b) {
-    if (a.width != b.width || a.height != b.height)
-        return "size " + std::to_string(a.width) + "x" + std::to_string(a.height) + " vs " + std::to_string(b.width) +
-               "x" + std::to_string(b.height);
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            if ((a.at(x, y) & 0xFFFFFF) != (b.at(x, y) & 0xFFFFFF))
-                return "pixel " + std::to_string(x) + "," + std::to_string(y);
-    return "";
 }
 
 class ScreensE2E : public ::testing::Test {
