@@ -17,9 +17,9 @@ TByteRange ChooseRange(std::string_view header, uint64_t size) {
     TByteRange whole{TRangeKind::Whole, 0, size};
     std::string text = TrimBlanks(header);
     if (!StartsWith(LowerAscii(text), "bytes=")) return whole;
-    std::string_view spec = std::string_view(text).substr(6);
-    if (spec.find(',') != std::string_view::npos) return whole;
-    std::string range = TrimBlanks(spec);
+    std::string_view ranges = std::string_view(text).substr(6);
+    if (ranges.find(',') != std::string_view::npos) return whole;
+    std::string range = TrimBlanks(ranges);
     auto dash = range.find('-');
     if (dash == std::string::npos) return whole;
     std::string_view first = std::string_view(range).substr(0, dash), last = std::string_view(range).substr(dash + 1);
