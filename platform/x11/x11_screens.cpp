@@ -5,6 +5,7 @@
 
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_parts.h"
+#include "platform/x11/x_resources.h"
 #include "platform/x11/xcb_reply.h"
 
 namespace platform::x11 {
@@ -71,6 +72,10 @@ ScreenList Screens() {
     if (!c || !s) return {};
     ScreenList monitors = RandrMonitors(c, s);
     if (monitors.empty()) monitors.push_back({PrimaryOutputRect(c, s), 1.0, true});
+    // X11 has one density for the whole desktop: the one the desktop
+    // publishes for its toolkits (Xft.dpi).
+    const double scale = ScreenScaleFromResources();
+    for (Screen& m : monitors) m.scale = scale;
     return monitors;
 }
 
