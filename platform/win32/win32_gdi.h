@@ -1,0 +1,88 @@
+#pragma once
+// Owners of GDI handles for the win32_* files.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace platform::win32 {
+
+struct ScreenDcRelease {
+    void operator()(HDC dc) const { ReleaseDC(nullptr, dc); }
+};
+using ScreenDc = std::unique_ptr<std::remove_pointer_t<HDC>, ScreenDcRelease>;
+inline ScreenDc GetScreenDc() { return ScreenDc(GetDC(nullptr)); }
+
+struct MemoryDcDelete {
+    void operator()(HDC dc) const { DeleteDC(dc); }
+};
+using MemoryDc = std::unique_ptr<std::remove_pointer_t<HDC>, MemoryDcDelete>;
+
+struct GdiObjectDelete {
+    void operator()(HGDIOBJ object) const { DeleteObject(object); }
+};
+using BitmapHandle = std::unique_ptr<std::remove_pointer_t<HBITMAP>, GdiObjectDelete>;
+
+// A 32-bit top-down DIB section selected into a memory DC: pixels at
+// bits(), width * 4 bytes a row, 0xAARRGGBB in memory order.
+class DibSurface {
+public:
+    DibSurface() = default;
+    DibSurface(int width, int height) {
+        if (width <= 0 || height <= 0) return;
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;  // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        dc_.reset(CreateCompatibleDC(nullptr));
+        bitmap_.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        if (!dc_ || !bitmap_ || !bits) {
+            *this = DibSurface();
+            return;
+        }
+        old_ = SelectObject(dc_.get(), bitmap_.get());
+        bits_ = static_cast<uint32_t*>(bits);
+        width_ = width;
+        height_ = height;
+    }
+    ~DibSurface() {
+        if (dc_ && old_) SelectObject(dc_.get(), old_);
+    }
+    DibSurface(DibSurface&& o) noexcept { *this = std::move(o); }
+    DibSurface& operator=(DibSurface&& o) noexcept {
+        if (this != &o) {
+            if (dc_ && old_) SelectObject(dc_.get(), old_);
+            dc_ = std::move(o.dc_);
+            bitmap_ = std::move(o.bitmap_);
+            old_ = std::exchange(o.old_, nullptr);
+            bits_ = std::exchange(o.bits_, nullptr);
+            width_ = std::exchange(o.width_, 0);
+            height_ = std::exchange(o.height_, 0);
+        }
+        return *this;
+    }
+
+    bool valid() const { return bits_ != nullptr; }
+    HDC dc() const { return dc_.get(); }
+    uint32_t* bits() const { return bits_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    MemoryDc dc_;
+    BitmapHandle bitmap_;
+    HGDIOBJ old_ = nullptr;
+    uint32_t* bits_ = nullptr;
+    int width_ = 0, height_ = 0;
+};
+
+}  // namespace platform::win32
