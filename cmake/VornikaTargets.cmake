@@ -1,18 +1,39 @@
 include(GoogleTest)
-find_package(GTest REQUIRED)
+if(WIN32)
+  # Debian ships GoogleTest as source: the cross compiler builds it here.
+  set(VORNIKA_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the Windows build")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${VORNIKA_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+else()
+  find_package(GTest REQUIRED)
+endif()
 
 # Small helpers so that every folder declares its library the same way.
 # Sources are picked up by glob: a new file in a folder needs no edit here.
+# A file whose name ends in _win32.cpp is built only for Windows, one ending
+# in _posix.cpp only for the other systems.
+if(WIN32)
+  set(VORNIKA_OTHER_SYSTEM_SOURCES "_posix\\.cpp$")
+else()
+  set(VORNIKA_OTHER_SYSTEM_SOURCES "_win32\\.cpp$")
+endif()
 
 # LINKS are part of the library's interface; PRIVATE_LINKS stay inside it
 # (a backend's toolkit never reaches the code above the platform layer).
+# EXCLUDE is a regular expression of files of the folder to leave out (the
+# other system's implementation); SOURCES are files added from elsewhere.
 function(vornika_library name)
-  cmake_parse_arguments(ARG "" "DIR" "LINKS;PRIVATE_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "LINKS;PRIVATE_LINKS;SOURCES" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "${VORNIKA_OTHER_SYSTEM_SOURCES}")
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  list(APPEND sources ${ARG_SOURCES})
   set(cpp_sources ${sources})
   list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
   if(cpp_sources)

@@ -3,6 +3,7 @@
 // part of the program (settings, screenshots, saved pictures, the host's
 // store) reads and writes whole files.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,3 +44,22 @@ struct TFileWrite {
 // temporary file is removed and Path is untouched.
 TFileWrite ReplaceFileAtomically(const std::string& Path, std::span<const uint8_t> Content, mode_t NewFileMode);
 TFileWrite ReplaceFileAtomically(const std::string& Path, std::string_view Content, mode_t NewFileMode);
+
+// What tells whether a file changed without reading it: which file it is,
+// its size and its modification and change times.
+struct TFileStamp {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;  // the file's index within its volume
+    uint64_t Size = 0;
+    int64_t ModifiedNs = 0;
+    int64_t ChangedNs = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+
+// The stamp of the file or folder at Path (links followed); nothing when
+// there is none or it cannot be examined.
+std::optional<TFileStamp> StampOfFile(const std::string& Path);
+
+// Whether an existing file is one the user made read-only (no write
+// permission bit at all, or none for us); false for a missing file.
+bool IsWriteProtected(const std::string& Path);

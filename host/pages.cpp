@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "common/local_time.h"
+
 namespace {
 
 std::string Page(const std::string& title, const std::string& body) {
@@ -16,9 +18,7 @@ std::string Page(const std::string& title, const std::string& body) {
 }
 
 std::string FormatTime(int64_t timeUs) {
-    std::time_t seconds = static_cast<std::time_t>(timeUs / 1000000);
-    std::tm parts{};
-    localtime_r(&seconds, &parts);
+    const std::tm parts = LocalTime(static_cast<std::time_t>(timeUs / 1000000));
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
     return text;

@@ -7,9 +7,12 @@ build_pkgs=(build-essential cmake ninja-build pkgconf ccache
   qt6-base-dev libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-shape0-dev
   libxcb-randr0-dev libxcb-xtest0-dev libxcb-xfixes0-dev libwayland-dev
   libcurl4-openssl-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libcpp-httplib-dev libboost-dev
-  libgtest-dev libgmock-dev libbenchmark-dev)
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the Windows build: mingw-w64 (POSIX threads), zlib for it, GoogleTest's sources
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest)
 run_pkgs=(fonts-liberation2 fonts-dejavu-core xdg-utils wl-clipboard qt6-translations-l10n)
 test_pkgs=(clang libclang-rt-dev xvfb trayer xcompmgr openbox x11-utils x11-xserver-utils xdotool tinyproxy scrot maim xclip
+  wine wine64
   dpkg-dev lintian desktop-file-utils appstream systemd man-db iproute2
   # a headless Wayland desktop: sway with XWayland, its portals, and tools to drive and read it
   sway swaybg xwayland grim wtype dbus pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk)
@@ -31,4 +34,4 @@ sudo=""
 if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+$sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"

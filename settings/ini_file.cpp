@@ -1,40 +1,18 @@
 #include "settings/ini_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "common/file_io.h"
 #include "settings/ini_text.h"
 
-namespace {
-
-// A file the user made read-only stays as it is, also for root, who could
-// otherwise replace it through the folder.
-bool IsWriteProtected(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
-}
-
-}  // namespace
-
 TIniFile::TIniFile(std::string FileName) : FFileName(std::move(FileName)) {}
 
-bool TIniFile::TStamp::operator==(const TStamp& o) const {
-    auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-    return Device == o.Device && Inode == o.Inode && Size == o.Size && same(Modified, o.Modified) &&
-           same(Changed, o.Changed);
-}
-
 const TIniIndex* TIniFile::Parsed() const {
-    struct stat st {};
-    if (::stat(FFileName.c_str(), &st) != 0) {
+    const std::optional<TFileStamp> now = StampOfFile(FFileName);
+    if (!now) {
         FStamp.reset();
         FIndex.reset();
         return nullptr;
     }
-    const TStamp now{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-    if (FIndex && FStamp && *FStamp == now) return FIndex.get();
+    if (FIndex && FStamp && *FStamp == *now) return FIndex.get();
     // Stamped before reading: a change during the read shows as another
     // stamp at the next read, never as old content under a new stamp.
     const TFileRead file = ReadWholeFile(FFileName);
@@ -89,6 +67,8 @@ bool TIniFile::WriteEncoded(std::string_view Section, std::string_view Key, std:
     const std::string updated = SetIniRawValue(file.Content, Section, Key, Encoded);
     // Storing what is already there needs no write (and no permission).
     if (file.Exists && updated == file.Content) return true;
+    // A file the user made read-only stays as it is, also for root, who could
+    // otherwise replace it through the folder.
     if (file.Exists && IsWriteProtected(FFileName)) return false;
     // The next read parses the new file (its stamp differs anyway).
     FIndex.reset();

@@ -12,14 +12,13 @@
 // file is created readable by its owner only (it may hold a proxy password);
 // an existing file keeps its mode. A file without any write permission is
 // treated as protected and never replaced. Reading never creates the file.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/file_io.h"
 #include "settings/ini_text.h"
 
 class TIniFile {
@@ -49,15 +48,7 @@ private:
     // does not exist or cannot be read.
     const TIniIndex* Parsed() const;
 
-    struct TStamp {
-        dev_t Device = 0;
-        ino_t Inode = 0;
-        off_t Size = 0;
-        timespec Modified{};
-        timespec Changed{};
-        bool operator==(const TStamp& o) const;
-    };
     std::string FFileName;
-    mutable std::optional<TStamp> FStamp;  // of the file FIndex was read from
+    mutable std::optional<TFileStamp> FStamp;  // of the file FIndex was read from
     mutable std::unique_ptr<TIniIndex> FIndex;
 };

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "common/url_text.h"
 #include "common/events.h"
+#include "common/local_time.h"
 
 namespace upload {
 
@@ -50,8 +51,7 @@ std::string MakeBoundary(std::chrono::system_clock::time_point When) {
     const auto whole = floor<seconds>(When);
     const std::time_t t = static_cast<std::time_t>(whole.time_since_epoch().count());
     const auto ms = duration_cast<milliseconds>(When - whole).count();
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = LocalTime(t);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d%02d%03d", tm.tm_mon + 1, tm.tm_mday, (tm.tm_year % 100 + 100) % 100,
                   tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));

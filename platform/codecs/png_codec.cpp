@@ -1,6 +1,5 @@
 #include "platform/codecs/png_codec.h"
 
-#include <png.h>
 #include <zlib.h>
 
 #include <bit>
@@ -71,33 +70,6 @@ bool WritePngFile(const ImageView& image, const std::string& path) {
     const std::vector<uint8_t> bytes = EncodePng(image);
     if (bytes.empty()) return false;
     return ReplaceFileAtomically(path, std::span<const uint8_t>(bytes), kPublicFileMode).Ok();
-}
-
-std::optional<Image> DecodePng(std::span<const uint8_t> data) {
-    if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) return std::nullopt;
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&img, data.data(), data.size())) {
-        png_image_free(&img);
-        return std::nullopt;
-    }
-    // Refuse sizes no screen or skin has, before allocating for them.
-    constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
-    if (img.width == 0 || img.height == 0 || img.width > 1u << 16 || img.height > 1u << 16 ||
-        uint64_t{img.width} * img.height > kMaxPixels) {
-        png_image_free(&img);
-        return std::nullopt;
-    }
-    // BGRA in memory is 0xAARRGGBB in a little-endian word.
-    img.format = PNG_FORMAT_BGRA;
-    Image result(static_cast<int>(img.width), static_cast<int>(img.height));
-    if (!png_image_finish_read(&img, nullptr, result.pixels.data(), 0, nullptr)) {
-        png_image_free(&img);
-        return std::nullopt;
-    }
-    png_image_free(&img);
-    return result;
 }
 
 std::optional<Image> DecodePngFile(const std::string& path) {

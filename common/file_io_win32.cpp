@@ -1,0 +1,226 @@
+// Whole-file reads and replacement on Windows: paths are UTF-8 and go to the
+// W functions as UTF-16. The replacement is a temporary file in the target's
+// folder, flushed, then moved over the target with MOVEFILE_WRITE_THROUGH, so
+// the file is at every moment the old one or the complete new one.
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <random>
+
+#include "common/file_io.h"
+#include "common/wide_text.h"
+
+namespace {
+
+// Closes a handle when it goes out of scope.
+class THandle {
+public:
+    explicit THandle(HANDLE handle) : FHandle(handle) {}
+    ~THandle() { Close(); }
+    THandle(const THandle&) = delete;
+    THandle& operator=(const THandle&) = delete;
+    HANDLE Get() const { return FHandle; }
+    bool Valid() const { return FHandle != INVALID_HANDLE_VALUE; }
+    bool Close() {
+        if (!Valid()) return true;
+        const BOOL ok = CloseHandle(FHandle);
+        FHandle = INVALID_HANDLE_VALUE;
+        return ok != 0;
+    }
+
+private:
+    HANDLE FHandle;
+};
+
+// The errno value that says the same as the last Windows error (never 0).
+int LastError() {
+    switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_INVALID_DRIVE: return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return EACCES;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return EEXIST;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        case ERROR_WRITE_PROTECT: return EROFS;
+        case ERROR_DIRECTORY: return ENOTDIR;
+        default: return EIO;
+    }
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = LastSeparator(path);
+    if (slash == std::string::npos) return ".";
+    if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);  // "\" or "C:\"
+    return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+    const std::size_t slash = LastSeparator(path);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+template <typename Buffer>
+TFileRead ReadInto(const std::string& path, Buffer& out) {
+    TFileRead result;
+    out.clear();
+    const std::wstring wide = WideFromUtf8(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        result.Error = LastError();
+        result.Ok = result.Error == ENOENT;
+        result.Exists = !result.Ok;
+        return result;
+    }
+    result.Exists = true;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        result.Error = EISDIR;
+        return result;
+    }
+    // Others may go on writing, renaming or deleting the file meanwhile,
+    // as on Linux.
+    THandle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+        result.Error = LastError();
+        return result;
+    }
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        result.Error = EINVAL;  // a device or a pipe
+        return result;
+    }
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file.Get(), &size)) out.reserve(static_cast<std::size_t>(size.QuadPart));
+    char buffer[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(file.Get(), buffer, sizeof buffer, &n, nullptr)) {
+            result.Error = LastError();
+            out.clear();
+            return result;
+        }
+        if (n == 0) break;
+        out.insert(out.end(), buffer, buffer + n);
+    }
+    result.Ok = true;
+    return result;
+}
+
+bool WriteAll(HANDLE file, const uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, data, chunk, &written, nullptr)) return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// A new file beside target, open for writing; its name in name.
+HANDLE CreateTemporary(const std::string& folder, const std::string& target, std::wstring& name) {
+    std::random_device random;
+    const std::string prefix = folder + (IsSeparator(folder.back()) ? "" : "\\") + "." + BaseNameOf(target) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const uint64_t tag = (uint64_t{random()} << 32) ^ random();
+        name = WideFromUtf8(prefix + std::to_string(tag % 1000000000000ull) + ".tmp");
+        const HANDLE file =
+            CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return file;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+TFileRead ReadWholeFile(const std::string& Path) {
+    std::string content;
+    TFileRead result = ReadInto(Path, content);
+    result.Content = std::move(content);
+    return result;
+}
+
+bool ReadWholeFile(const std::string& Path, std::vector<uint8_t>& Bytes) {
+    const TFileRead result = ReadInto(Path, Bytes);
+    return result.Exists && result.Ok;
+}
+
+// The file mode has no counterpart here: a new file gets the folder's
+// inherited permissions; an existing one keeps its hidden and system marks.
+TFileWrite ReplaceFileAtomically(const std::string& Path, std::span<const uint8_t> Content, mode_t) {
+    TFileWrite result;
+    if (Path.empty() || IsSeparator(Path.back())) {
+        result.Error = EISDIR;
+        return result;
+    }
+    const std::wstring target = WideFromUtf8(Path);
+    const DWORD old = GetFileAttributesW(target.c_str());
+    const bool exists = old != INVALID_FILE_ATTRIBUTES;
+    if (exists && (old & FILE_ATTRIBUTE_DIRECTORY)) {
+        result.Error = EISDIR;
+        return result;
+    }
+    if (exists && (old & FILE_ATTRIBUTE_READONLY)) {
+        result.Error = EACCES;  // the move would be refused too; say why first
+        return result;
+    }
+
+    std::wstring temp;
+    THandle file(CreateTemporary(FolderOf(Path), Path, temp));
+    if (!file.Valid()) {
+        result.Error = LastError();
+        return result;
+    }
+    auto step = [&](bool ok) {
+        if (!ok && result.Error == 0) result.Error = LastError();
+        return ok;
+    };
+    step(WriteAll(file.Get(), Content.data(), Content.size()));
+    if (result.Ok()) step(FlushFileBuffers(file.Get()) != 0);
+    const bool closed = file.Close();
+    if (result.Ok()) step(closed);
+    if (result.Ok() && exists) {
+        constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (old & kKept) step(SetFileAttributesW(temp.c_str(), old & kKept) != 0);
+    }
+    if (result.Ok())
+        step(MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0);
+    if (!result.Ok()) DeleteFileW(temp.c_str());
+    return result;
+}
+
+std::optional<TFileStamp> StampOfFile(const std::string& Path) {
+    // Attributes only: opening this way disturbs no one, folders included.
+    THandle file(CreateFileW(WideFromUtf8(Path).c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.Valid()) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO times{};
+    if (!GetFileInformationByHandle(file.Get(), &info) ||
+        !GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &times, sizeof times))
+        return std::nullopt;
+    auto join = [](DWORD high, DWORD low) { return (uint64_t{high} << 32) | low; };
+    // FILETIME counts 100 ns steps.
+    return TFileStamp{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+                      join(info.nFileSizeHigh, info.nFileSizeLow), times.LastWriteTime.QuadPart * 100,
+                      times.ChangeTime.QuadPart * 100};
+}
+
+bool IsWriteProtected(const std::string& Path) {
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(Path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
