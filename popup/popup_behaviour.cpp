@@ -6,6 +6,7 @@
 #include "platform/popup_window_host.h"
 #include "platform/screens.h"
 #include "platform/work_area.h"
+#include "popup/popup_scale.h"
 #include "popup/popup_wnd.h"
 
 namespace {
@@ -50,9 +51,18 @@ bool TPopupWnd::OffEveryScreen() const {
     return true;
 }
 
+double TPopupWnd::PlacementScreenScale() const {
+    const platform::ScreenList screens = platform::Screens();
+    const platform::Screen* s =
+        FollowPointer ? platform::ScreenAt(screens, platform::GetCursorPos()) : platform::PrimaryScreen(screens);
+    return s ? s->scale : 1.0;
+}
+
 void TPopupWnd::InitWindow() {
+    FScaleFactor = UsableScaleFactor(Scale > 0 ? Scale : PlacementScreenScale());
     for (auto& owned : FItems) {
         TPopupWndItem& it = *owned;
+        ScaleItem(it);
         LoadItemPictures(it);
         it.Rect = {it.Left, it.Top, it.Left + it.Width, it.Top + it.Height};
         if (it.LinkText) {
@@ -68,9 +78,9 @@ void TPopupWnd::InitWindow() {
         }
         if (it.ItemType == TItemType::itScroll && it.SclParentItem) {
             TPopupWndItem& p = *it.SclParentItem;
-            it.Left = p.Left + p.Width - 10;
-            it.Top = p.Top + 2;
-            it.Width = 8;
+            it.Left = p.Left + p.Width - Px(10);
+            it.Top = p.Top + Px(2);
+            it.Width = Px(8);
             p.SclItem = &it;
             if (p.CountVisibleRows >= static_cast<int32_t>(p.ListStr.size())) it.FVisible = false;
         }
@@ -93,8 +103,8 @@ void TPopupWnd::Show() {
     RePaint();
     if (Align) {
         AlignToWorkArea(Width(), Height());
-        Left += dHorizontal;
-        Top += dVertical;
+        Left += Px(dHorizontal);
+        Top += Px(dVertical);
     } else if (OffEveryScreen()) {
         // Stored on a monitor that is gone: the primary one's work area takes it.
         const platform::ScreenList screens = platform::Screens();
@@ -276,7 +286,7 @@ void TPopupWnd::PopupWndProc(const platform::PopupMouseEvent& e) {
         case PopupMouseAction::Wheel: {
             TPopupWndItem* item = ItemAtPoint(at);
             if (!item) break;
-            const int32_t step = e.wheelDelta > 0 ? -3 : 3;
+            const int32_t step = e.wheelDelta > 0 ? -Px(3) : Px(3);
             if (item->ItemType == TItemType::itListBox && item->SclItem) {
                 SetScrollPosition(item->SclItem, item->SclItem->ScrollPos + step);
                 RePaint(item);

@@ -134,10 +134,11 @@ public:
         g.DrawRectangle(it.Color, {it.Left, it.Top, it.Width - 1, it.Height - 1});
         // A maximum of 0 or less has no meaningful fill: draw the frame only.
         if (it.ProgressPos > 0 && it.ProgressMax > 0) {
+            const int32_t inset = w.Px(2);
             const float fill = static_cast<float>(it.ProgressPos) / (static_cast<float>(it.ProgressMax) / 100.0f) *
-                               (static_cast<float>(it.Width - 4) / 100.0f);
-            g.FillRectangle(it.Color, {static_cast<float>(it.Left + 2), static_cast<float>(it.Top + 2), fill,
-                                       static_cast<float>(it.Height - 4)});
+                               (static_cast<float>(it.Width - 2 * inset) / 100.0f);
+            g.FillRectangle(it.Color, {static_cast<float>(it.Left + inset), static_cast<float>(it.Top + inset), fill,
+                                       static_cast<float>(it.Height - 2 * inset)});
         }
     }
 
@@ -164,8 +165,8 @@ public:
                         const TextFont font{sans, size, seg.Style};
                         const std::string text = ReplaceFirstNum(seg.Str, r + 1);
                         const platform::GSizeF m = platform::MeasureString(text, font);
-                        const float x = seg.Right == -1 ? static_cast<float>(seg.Left + 1)
-                                                        : static_cast<float>(seg.Right + 1) - m.Width;
+                        const float x = seg.Right == -1 ? static_cast<float>(w.Px(seg.Left) + 1)
+                                                        : static_cast<float>(w.Px(seg.Right) + 1) - m.Width;
                         const float y = static_cast<float>(rowTop);
                         seg.Rect = {RoundEven(x), RoundEven(y), RoundEven(x + m.Width), RoundEven(y + m.Height)};
                         g.DrawString(text, font, TextColor(seg.Color), {x, y, 0, 0}, StringAlignmentNear,
@@ -176,7 +177,7 @@ public:
                             continue;
                         const Bitmap* pic = it.ListBoxImages[static_cast<std::size_t>(seg.ImgNum)].get();
                         if (!pic) continue;
-                        const int32_t x = seg.Left + 1, y = rowTop + seg.Top;
+                        const int32_t x = w.Px(seg.Left) + 1, y = rowTop + w.Px(seg.Top);
                         seg.Rect = {x, y, x + pic->Width(), y + pic->Height()};
                         g.DrawImage(*pic, x, y);
                     }
@@ -194,9 +195,11 @@ public:
         {
             Graphics g(*w.FSurface);
             g.DrawRectangle(kFrameGrey, {it.Left, it.Top, it.Width - 1, it.Height - 1});
+            // Inside the frame, less the strip at the right kept for the scroll bar.
+            const int32_t shown = it.Width - 2 - w.Px(10);
             if (it.ListCacheImg && !it.ListCacheImg->IsNull())
-                g.DrawImage(*it.ListCacheImg, {it.Left + 1, it.Top + 1, it.Width - 12, it.Height - 2},
-                            {0, it.ScrollPos, it.Width - 12, it.Height - 2});
+                g.DrawImage(*it.ListCacheImg, {it.Left + 1, it.Top + 1, shown, it.Height - 2},
+                            {0, it.ScrollPos, shown, it.Height - 2});
         }
         if (TPopupWndItem* s = it.SclItem) {
             s->SetVisible(static_cast<int32_t>(it.ListStr.size()) > it.CountVisibleRows);
@@ -205,17 +208,19 @@ public:
     }
 
     static void DrawScrollBar(TPopupWnd& w, TPopupWndItem& s, TPopupWndItem& p) {
-        s.Height = p.Height - 4;
+        s.Height = p.Height - 2 * w.Px(2);
         int32_t thumb = s.Height - (p.ListCacheImgHeight - p.Height);
         thumb = std::min(thumb, s.Height);
         thumb = std::max(thumb, s.Width);
         s.Rect = {s.Left, s.Top + s.ScrollPos, s.Left + s.Width, s.Top + s.ScrollPos + thumb};
         s.ScrollMaxPos = s.Height - thumb;
         Graphics g(*w.FSurface);
-        const platform::GraphicsPath track = platform::RoundRectPath({s.Left, s.Top, s.Width, s.Height}, 6);
+        const int32_t corner = w.Px(6);
+        const platform::GraphicsPath track = platform::RoundRectPath({s.Left, s.Top, s.Width, s.Height}, corner);
         g.FillPath(kTrackFill, track);
         g.DrawPath(kTrackLine, track);
-        const platform::GraphicsPath knob = platform::RoundRectPath({s.Left, s.Top + s.ScrollPos, s.Width, thumb}, 6);
+        const platform::GraphicsPath knob =
+            platform::RoundRectPath({s.Left, s.Top + s.ScrollPos, s.Width, thumb}, corner);
         g.FillPath(kThumbFill, knob);
         g.DrawPath(kThumbLine, knob);
     }

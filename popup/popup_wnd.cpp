@@ -61,7 +61,9 @@ void TPopupWndItem::SetDown(bool value) {
 
 void TPopupWndItem::ListBoxAddImage(const std::string& ResName) {
     if (ItemType != TItemType::itListBox) return;
-    ListBoxImages.push_back(LoadResourcePicture(ResName));
+    const TScale scale{Parent ? Parent->ScaleFactor() : 1.0};
+    ListBoxImages.push_back(LoadResourcePicture(ResName, scale));
+    FListBoxImageNames.push_back(ResName);
     ++ListBoxImagesCount;
 }
 
@@ -154,12 +156,31 @@ void TPopupWnd::DropFilesReceived(const std::vector<std::string>& paths) {
 // Pictures -------------------------------------------------------------------
 
 void TPopupWnd::LoadItemPictures(TPopupWndItem& item) {
-    item.NormImage = LoadFilePicture(item.NormImagePath, item.Width, item.Height);
-    item.DownImage = LoadFilePicture(item.DownImagePath, item.Width, item.Height);
-    if (!item.NormImage) item.NormImage = LoadResourcePicture(item.NormResName);
-    if (!item.DownImage) item.DownImage = LoadResourcePicture(item.DownResName);
+    const TScale scale{FScaleFactor};
+    item.NormImage = LoadFilePicture(item.NormImagePath, item.Width, item.Height, scale);
+    item.DownImage = LoadFilePicture(item.DownImagePath, item.Width, item.Height, scale);
+    if (!item.NormImage) item.NormImage = LoadResourcePicture(item.NormResName, scale);
+    if (!item.DownImage) item.DownImage = LoadResourcePicture(item.DownResName, scale);
     if (item.Width == 0 && item.Height == 0 && item.NormImage) {
         item.Width = item.NormImage->Width();
         item.Height = item.NormImage->Height();
     }
+    if (!scale.IsOne()) {
+        item.ListBoxImages.clear();
+        for (const std::string& name : item.FListBoxImageNames) item.ListBoxImages.push_back(LoadResourcePicture(name, scale));
+    }
 }
+
+void TPopupWnd::ScaleItem(TPopupWndItem& item) {
+    const TScale scale{FScaleFactor};
+    if (scale.IsOne()) return;
+    const TRect r = scale.Rect({item.Left, item.Top, item.Left + item.Width, item.Top + item.Height});
+    item.Left = r.Left;
+    item.Top = r.Top;
+    item.Width = r.Right - r.Left;
+    item.Height = r.Bottom - r.Top;
+    item.Font.Size = scale.FontSize(item.Font.Size);
+    item.Indent = scale.Px(item.Indent);
+}
+
+int32_t TPopupWnd::Px(int32_t v) const { return TScale{FScaleFactor}.Px(v); }

@@ -186,6 +186,7 @@ public:
 private:
     friend class TPopupWnd;
     std::string FCaption;
+    std::vector<std::string> FListBoxImageNames;  // to draw them again for the screen's density
     bool FVisible = true;
     bool FDown = false;
 };
@@ -245,6 +246,14 @@ public:
     int32_t dVertical = 0;
     bool Align = true;
     bool FollowPointer = false;
+    // Screen pixels per design pixel. 0: the scale of the screen the window
+    // goes to (the pointer's with FollowPointer, else the primary), asked when
+    // the window is built. Items, fonts, hit rectangles and the deltas are
+    // laid out in design pixels and scaled once, by one rule, at that moment;
+    // Left and Top are screen positions and never scaled.
+    double Scale = 0;
+    // The factor the built window uses (1 before it is built).
+    double ScaleFactor() const { return FScaleFactor; }
     TAlignment hAlign = TAlignment::taCenter;
     TVerticalAlignment vAlign = TVerticalAlignment::taVerticalCenter;
     TEventProc OnEvent;
@@ -265,6 +274,10 @@ private:
     friend class TPopupHostListener;
     void InitWindow();
     void LoadItemPictures(TPopupWndItem& item);
+    void ScaleItem(TPopupWndItem& item);
+    double PlacementScreenScale() const;
+    // A design distance in this window's screen pixels.
+    int32_t Px(int32_t v) const;
     void UpdateCursor(TPopupWndItem* item);
     void ResetDownStates();
     void SelectRadio(TPopupWndItem* item);
@@ -280,6 +293,7 @@ private:
     std::unique_ptr<platform::IPopupHostListener> FListener;
     std::unique_ptr<platform::IPopupWindowHost> FHost;
     TCursorItem FCursor = TCursorItem::ciArrow;
+    double FScaleFactor = 1.0;
     int64_t FRePaintCount = 0;
     std::optional<TPoint> FEventCursor;  // pointer position of the event being handled
 };

@@ -263,6 +263,12 @@ void XSession::SetWorkArea(const Rect& area) {
     Sync();
 }
 
+void XSession::SetResources(const std::string& text) {
+    xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, FRoot, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(text.size()), text.data());
+    Sync();
+}
+
 namespace {
 
 bool RunXrandr(const std::string& display, std::vector<std::string> args) {

@@ -61,6 +61,9 @@ public:
     void SetRootPicture(const std::vector<uint32_t>& pixels);
     // Sets _NET_WORKAREA (and _NET_CURRENT_DESKTOP 0) on the root window.
     void SetWorkArea(const Rect& area);
+    // Replaces the X resource database on the root window (RESOURCE_MANAGER),
+    // as `xrdb -load` does: e.g. "Xft.dpi:\t192\n".
+    void SetResources(const std::string& text);
 
     // Monitors on the one large screen (RandR 1.5, through xrandr): the
     // first replaces the server's own monitor, the others come on top.

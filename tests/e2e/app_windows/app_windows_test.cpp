@@ -4,6 +4,7 @@
 // are kept under <build>/test-artifacts/app_windows/ for a look by eye.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -89,16 +90,19 @@ protected:
         return w && x.IsViewable(*w);
     }
 
-    // The window's pixels once two grabs in a row agree (drawing has settled).
-    Shot Capture(const Rect& at, const std::string& artifact) {
+    // The window's pixels once two grabs in a row agree (drawing has settled)
+    // and the light face shows at the window point face.
+    Shot Capture(const Rect& at, const std::string& artifact, std::pair<int, int> face = {150, 40}) {
         Shot s{at, Image(at.width, at.height)};
         std::vector<uint32_t> last;
         WaitUntil(
             [&] {
                 std::vector<uint32_t> now = x.Grab(at);
                 // Settled: the light face is on screen and two grabs agree.
-                const uint32_t face = now.size() > size_t(40 * at.width + 150) ? now[40 * at.width + 150] : 0;
-                const bool light = ((face >> 16) & 0xFF) > 0xE0 && ((face >> 8) & 0xFF) > 0xE0 && (face & 0xFF) > 0xE0;
+                const size_t facePx = size_t(face.second) * at.width + face.first;
+                const uint32_t onFace = now.size() > facePx ? now[facePx] : 0;
+                const bool light =
+                    ((onFace >> 16) & 0xFF) > 0xE0 && ((onFace >> 8) & 0xFF) > 0xE0 && (onFace & 0xFF) > 0xE0;
                 const bool same = !now.empty() && now == last && light;
                 last = std::move(now);
                 return same;
@@ -238,6 +242,99 @@ TEST_F(AppWindowsLookTest, OnePicWindowAfterCaptureShowsFormatChoice) {
         EXPECT_GT(s.CountNear({28, 17, 61, 61}, DesktopBeside(at), 8), 3000);
         EXPECT_EQ(app.Stop(), 0);
     }
+}
+
+// On a dense screen (the desktop's Xft.dpi) the windows grow by its factor:
+// their size, the hit rectangles of their items and the placement deltas.
+// The overlay and the capture stay one screen pixel per picture pixel.
+class AppWindowsDenseTest : public AppWindowsLookTest {
+protected:
+    // A design point of a window in its pixels at a factor (halves away from zero).
+    static int Px(double factor, int v) { return int(std::lround(v * factor)); }
+};
+
+TEST_F(AppWindowsDenseTest, AtTwiceTheDensityWindowsAreTwiceTheSizeAndButtonsAnswerAtTheirCentre) {
+    x.SetResources("Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n");
+    AppUnderTest app(x);
+    app.WriteIni("[Form]\r\nVerticalAlign=2\r\nHorizontalAlign=2\r\nVerticalDelta=-10\r\nHorizontalDelta=-10\r\n");
+    app.Start();
+    const auto at = WaitShown("WndMain", app);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->width, 600);
+    EXPECT_EQ(at->height, 240);
+    // Bottom right of the work area (1920 x 1040), the deltas of -10 doubled.
+    auto placedAt = [&](const std::string& title, int left, int top) {
+        return WaitUntil(
+            [&] {
+                const Rect r = x.Geometry(*x.FindWindow(title));
+                return r.x == left && r.y == top;
+            },
+            2s);
+    };
+    EXPECT_TRUE(placedAt("WndMain", 1920 - 600 - 20, 1040 - 240 - 20));
+
+    const Shot s = Capture(*at, "main_dpi192", {300, 80});
+    const uint32_t desktop = DesktopBeside(*at);
+    EXPECT_EQ(s.at_px(0, 0), desktop);
+    EXPECT_EQ(s.at_px(599, 239), desktop);
+    // White captions fill the doubled buttons; dark text the doubled text column.
+    EXPECT_GT(s.CountNear({48, 174, 224, 64}, 0xFFFFFF, 30), 150);
+    EXPECT_GT(s.CountNear({328, 174, 224, 64}, 0xFFFFFF, 30), 150);
+    EXPECT_GT(s.CountNear({240, 40, 300, 120}, 0x000000, 60), 150);
+
+    // "Сделать скриншот" (Btn2 at 164, 87, 112 x 32): a click on its centre in
+    // screen pixels starts a capture; the overlay covers the screen 1:1.
+    x.Click(at->x + 2 * (164 + 56), at->y + 2 * (87 + 16));
+    ASSERT_TRUE(WaitUntil([&] { return x.FindWindow("Quarnel") && x.IsViewable(*x.FindWindow("Quarnel")); }, 5s))
+        << app.StderrText();
+    EXPECT_EQ(x.Geometry(*x.FindWindow("Quarnel")), (Rect{0, 0, 1920, 1080}));
+    // The overlay grabs the pointer once it is viewable; drag when it answers.
+    std::this_thread::sleep_for(300ms);
+    x.MovePointer(100, 80);
+    x.Button(1, true);
+    x.MovePointer(300, 200);
+    x.Button(1, false);
+    ASSERT_TRUE(x.WaitForWindow("WndOnePic", true, 5000)) << app.StderrText();
+    const Rect onePic = x.Geometry(*x.FindWindow("WndOnePic"));
+    EXPECT_EQ(onePic.width, 600);
+    EXPECT_EQ(onePic.height, 240);
+    EXPECT_TRUE(placedAt("WndOnePic", 1300, 780));
+    const auto picture = codecs::DecodePngFile(app.screenshotPath());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 201);
+    EXPECT_EQ(picture->height, 121);
+    EXPECT_EQ(app.Stop(), 0);
+}
+
+TEST_F(AppWindowsDenseTest, AtOneAndAHalfTheOnePicWindowIsScaledAndItsCloseButtonAnswers) {
+    constexpr double f = 1.5;
+    x.SetResources("Xft.dpi:\t144\n");
+    AppUnderTest app(x);
+    app.Start({"/hide"});
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            x.Tap("Print");
+            return x.WaitForWindow("WndOnePic", true, 1500);
+        },
+        10s))
+        << app.StderrText();
+    const Rect at = x.Geometry(*x.FindWindow("WndOnePic"));
+    EXPECT_EQ(at.width, 450);
+    EXPECT_EQ(at.height, 180);
+    // The catalogue's placement: centred, the delta of -10 at 1.5 is -15.
+    EXPECT_EQ(at.x, (1920 - 450) / 2);
+    EXPECT_EQ(at.y, 1040 - 180 - 15);
+    const Shot s = Capture(at, "onepic_dpi144", {225, 60});
+    // The checked "jpg" (170, 27) is green, "png" (145, 27) is not.
+    const Rect jpg{Px(f, 170), Px(f, 27), Px(f, 22), Px(f, 15)}, png{Px(f, 145), Px(f, 27), Px(f, 22), Px(f, 15)};
+    EXPECT_GT(s.CountNear(jpg, 0x19C800), 10);
+    EXPECT_EQ(s.CountNear(png, 0x19C800), 0);
+    // The thumbnail of the uniform desktop fills its framed box (26, 15, 65 x 65).
+    EXPECT_GT(s.CountNear({Px(f, 28), Px(f, 17), Px(f, 61), Px(f, 61)}, DesktopBeside(at), 8), 7000);
+    // The close button (275, 5, 15 x 15) answers at its centre in screen pixels.
+    x.Click(at.x + Px(f, 275) + Px(f, 15) / 2, at.y + Px(f, 5) + Px(f, 15) / 2);
+    EXPECT_TRUE(WaitUntil([&] { return !Viewable("WndOnePic"); }, 3s));
+    EXPECT_EQ(app.Stop(), 0);
 }
 
 class AppWindowsTrayTest : public AppWindowsTest {

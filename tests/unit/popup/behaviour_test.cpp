@@ -4,6 +4,7 @@
 
 #include "platform/cursor_pos.h"
 #include "platform/work_area.h"
+#include "popup/popup_scale.h"
 #include "popup_test_util.h"
 
 namespace {
@@ -467,5 +468,50 @@ TEST_F(BehaviourTest, ShowAlignsToTheWorkAreaThenAddsTheDeltas) {
     EXPECT_EQ(wnd.Left, 7);
     EXPECT_EQ(wnd.Top, 9);
 }
+
+// A window on a denser screen: its items, their pictures, the list's rows
+// and markup positions, the scroll bar, the wheel step and the placement
+// deltas grow by the window's factor by one rule; hits follow what is drawn.
+class ScaledWindowTest : public ListBehaviourTest, public testing::WithParamInterface<double> {};
+
+TEST_P(ScaledWindowTest, LayoutScalesAndHitsFollow) {
+    const TScale s{GetParam()};
+    wnd.Scale = GetParam();
+    wnd.Align = true;
+    wnd.hAlign = TAlignment::taRightJustify;
+    wnd.vAlign = TVerticalAlignment::taAlignBottom;
+    wnd.dHorizontal = -10;
+    wnd.dVertical = -7;
+    TPopupWndItem* b = Button("B", 170, 75);
+    Build(9);
+    EXPECT_EQ(wnd.ScaleFactor(), GetParam());
+    EXPECT_EQ(wnd.Width(), s.Px(200));
+    EXPECT_EQ(wnd.Height(), s.Px(100));
+    const platform::WorkArea a = platform::GetWorkArea();
+    EXPECT_EQ(wnd.Left, a.right - s.Px(200) + s.Px(-10));
+    EXPECT_EQ(wnd.Top, a.bottom - s.Px(100) + s.Px(-7));
+
+    // The button's picture file is stretched to its scaled size, which is its hit rectangle.
+    EXPECT_EQ(b->Rect, s.Rect({170, 75, 190, 85}));
+    EXPECT_EQ(b->NormImage->Width(), s.Px(20));
+    Click(b->Rect.Right - 1, b->Rect.Bottom - 1);
+    ASSERT_EQ(Clicks().size(), 1u);
+    EXPECT_EQ(Clicks()[0].sender, b);
+
+    EXPECT_EQ(lb->Font.Size, s.FontSize(11));
+    EXPECT_EQ(lb->Height, 5 * lb->TextHeight + 4 * s.Px(-2) + 1);
+    EXPECT_EQ(lb->ListTools[0].Tools[1].Rect.Left, s.Px(60) + 1);  // <Left=60>
+    EXPECT_EQ(sc->Left, lb->Left + lb->Width - s.Px(10));
+    EXPECT_EQ(sc->Width, s.Px(8));
+    const TPoint p = SegmentPoint(3, 1);
+    Click(p.X, p.Y);
+    ASSERT_EQ(Clicks().size(), 2u);
+    EXPECT_EQ(Clicks()[1].wParam, 1);
+    EXPECT_EQ(Clicks()[1].lParam, 3);
+    wnd.PopupWndProc(At(PopupMouseAction::Wheel, lb->Left + 20, lb->Top + 5, -120));
+    EXPECT_EQ(sc->ScrollPos, s.Px(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, ScaledWindowTest, testing::Values(1.0, 1.25, 1.5, 2.0));
 
 }  // namespace
