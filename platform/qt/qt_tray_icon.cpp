@@ -39,11 +39,22 @@ QPixmap FallbackIcon() {
     return pixmap;
 }
 
+// The mark drawn at each size trays ask for (16 to 48, and 64): the icon
+// shows the one of the tray's size, or the next larger one reduced, never a
+// small one blown up on a dense screen.
+QIcon TrayIconPictures() {
+    QIcon icon;
+    for (const char* name : {"tray_icon_16", "tray_icon_22", "tray_icon_24", "tray_icon_32", "tray_icon_48", "tray_icon"}) {
+        const QPixmap pixmap = ResourcePixmap(name);
+        if (!pixmap.isNull()) icon.addPixmap(pixmap);
+    }
+    return icon.isNull() ? QIcon(FallbackIcon()) : icon;
+}
+
 class QtTrayIcon final : public ITrayIcon {
 public:
     explicit QtTrayIcon(std::function<void()> noTray) : FNoTray(std::move(noTray)) {
-        QPixmap icon = ResourcePixmap("tray_icon");
-        FIcon.setIcon(QIcon(icon.isNull() ? FallbackIcon() : icon));
+        FIcon.setIcon(TrayIconPictures());
         FIcon.setContextMenu(&FMenu);
         QObject::connect(&FIcon, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
             // Two quick clicks arrive as a click and a double click: each one counts.

@@ -33,6 +33,12 @@ namespace {
 
 QString OutDir;
 int Failures = 0;
+// The density Draw() works at: the window pictures are drawn once for
+// ordinary screens and again for 1.5 and 2 screen pixels per design pixel
+// ("<name>@150", "<name>@200"), each at its design size scaled and rounded
+// as the windows round.
+qreal Density = 1;
+QString DensitySuffix;
 
 // Brand palette: a calm blue for actions, greys for chrome, the link green and
 // the progress orange of the windows' texts.
@@ -62,16 +68,19 @@ void Save(const QImage& img, const QString& name, const QString& dir = OutDir) {
     }
 }
 
-// One picture: size, name and the drawing on an antialiased painter.
+// One picture: design size, name and the drawing (in design pixels) on an
+// antialiased painter, at the current density.
 void Draw(const QString& name, int w, int h, const std::function<void(QPainter&)>& paint) {
-    QImage img = Canvas(w, h);
+    const int dw = qRound(w * Density), dh = qRound(h * Density);
+    QImage img = Canvas(dw, dh);
     {
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
+        if (dw != w || dh != h) p.scale(qreal(dw) / w, qreal(dh) / h);
         paint(p);
     }
-    Save(img, name);
+    Save(img, name + DensitySuffix);
 }
 
 QPen RoundPen(const QColor& c, qreal width) {
@@ -343,9 +352,17 @@ void PaintMark(QPainter& p, const QRectF& box) {
     p.drawEllipse(m.dot);
 }
 
-void DrawLogo() {
-    Draw("logo", 81, 64, [](QPainter& p) { PaintMark(p, QRectF(12, 2, 57, 57)); });
+void DrawLogo() { Draw("logo", 81, 64, [](QPainter& p) { PaintMark(p, QRectF(12, 2, 57, 57)); }); }
+
+// IconBox comes below: the tray icon shares the desktop icon's margins.
+QRectF IconBox(qreal size);
+
+// The tray icon at the sizes trays ask for ("tray_icon_<size>"), drawn for
+// each so that none is a blurred copy of another; "tray_icon" is the largest.
+void DrawTrayIcon() {
     Draw("tray_icon", 64, 64, [](QPainter& p) { PaintMark(p, QRectF(2, 1, 60, 60)); });
+    for (int size : {16, 22, 24, 32, 48})
+        Draw(QString("tray_icon_%1").arg(size), size, size, [size](QPainter& p) { PaintMark(p, IconBox(size)); });
 }
 
 // ------------------------------------------------------------ application icon
@@ -731,13 +748,21 @@ int main(int argc, char** argv) {
     }
     OutDir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(OutDir);
-    DrawWindow();
-    DrawBigButton("btn_norm", false);
-    DrawBigButton("btn_down", true);
-    DrawChrome();
-    DrawLogo();
-    DrawShare();
-    DrawListCommands();
+    // The pictures of the popup windows, at each density they are drawn for.
+    for (const auto& [density, suffix] : {std::pair<qreal, const char*>{1, ""}, {1.5, "@150"}, {2, "@200"}}) {
+        Density = density;
+        DensitySuffix = suffix;
+        DrawWindow();
+        DrawBigButton("btn_norm", false);
+        DrawBigButton("btn_down", true);
+        DrawChrome();
+        DrawLogo();
+        DrawShare();
+        DrawListCommands();
+    }
+    Density = 1;
+    DensitySuffix.clear();
+    DrawTrayIcon();
     DrawMenuImages();
     DrawCursor();
     if (argc > 2) {

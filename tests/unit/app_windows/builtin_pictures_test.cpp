@@ -1,9 +1,12 @@
 // The built-in pictures the windows, the tray and the overlay load by name.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/graphics.h"
+#include "popup/popup_scale.h"
 #include "resources/resources.h"
 
 namespace {
@@ -13,18 +16,22 @@ struct Picture {
     int width, height;
 };
 
-TEST(BuiltinPictures, EveryPictureDecodesAtItsSizeWithAlpha) {
-    const Picture pictures[] = {
+// The pictures of the popup windows, at their design sizes.
+const Picture kWindowPictures[] = {
         {"wnd_norm", 300, 120}, {"btn_norm", 112, 32}, {"btn_down", 112, 32}, {"logo", 81, 64},
         {"bck_norm", 20, 16},   {"bck_down", 20, 16},  {"set_norm", 15, 15},  {"set_down", 15, 15},
         {"cl_norm", 15, 15},    {"cl_down", 15, 15},   {"erase_n", 14, 14},   {"erase_d", 14, 14},
         {"brw_norm", 12, 12},   {"brw_down", 12, 12},  {"clp_norm", 12, 12},  {"clp_down", 12, 12},
         {"s_b_norm", 12, 12},   {"s_b_down", 12, 12},  {"s_t_norm", 12, 12},  {"s_t_down", 12, 12},
         {"s_o_norm", 12, 12},   {"s_o_down", 12, 12},  {"s_f_norm", 12, 12},  {"s_f_down", 12, 12},
-        {"del_norm", 8, 8},     {"exit", 16, 16},      {"fscreen", 16, 16},   {"fscreen2", 16, 16},
-        {"select", 16, 16},     {"select2", 16, 16},   {"setting", 16, 16},   {"images", 16, 16},
-        {"information", 16, 16}, {"cursor", 32, 32},
-    };
+        {"del_norm", 8, 8},
+};
+
+TEST(BuiltinPictures, EveryPictureDecodesAtItsSizeWithAlpha) {
+    std::vector<Picture> pictures(std::begin(kWindowPictures), std::end(kWindowPictures));
+    pictures.insert(pictures.end(), {{"exit", 16, 16}, {"fscreen", 16, 16}, {"fscreen2", 16, 16}, {"select", 16, 16},
+                                     {"select2", 16, 16}, {"setting", 16, 16}, {"images", 16, 16},
+                                     {"information", 16, 16}, {"cursor", 32, 32}});
     for (const Picture& p : pictures) {
         SCOPED_TRACE(p.name);
         const auto bytes = FindResource(p.name);
@@ -39,6 +46,35 @@ TEST(BuiltinPictures, EveryPictureDecodesAtItsSizeWithAlpha) {
     ASSERT_TRUE(tray);
     EXPECT_EQ(tray->Width(), tray->Height());
     EXPECT_GE(tray->Width(), 32);
+}
+
+// The windows' pictures are drawn again for dense screens: each density's
+// drawing has exactly the size the windows scale the design size to, so it
+// is shown 1:1, not blurred by scaling.
+TEST(BuiltinPictures, WindowPicturesAreDrawnForEachDensityAtTheScaledSize) {
+    for (const auto& [suffix, factor] : {std::pair{"@150", 1.5}, std::pair{"@200", 2.0}})
+        for (const Picture& p : kWindowPictures) {
+            const std::string name = std::string(p.name) + suffix;
+            SCOPED_TRACE(name);
+            const auto bmp = platform::Bitmap::Decode(FindResource(name));
+            ASSERT_TRUE(bmp);
+            const TScale scale{factor};
+            EXPECT_EQ(bmp->Width(), scale.Px(p.width));
+            EXPECT_EQ(bmp->Height(), scale.Px(p.height));
+            EXPECT_TRUE(bmp->HasAlpha());
+        }
+}
+
+// The tray icon is drawn at each size trays ask for.
+TEST(BuiltinPictures, TrayIconAtEachTraySize) {
+    for (int size : {16, 22, 24, 32, 48}) {
+        const auto bmp = platform::Bitmap::Decode(FindResource("tray_icon_" + std::to_string(size)));
+        ASSERT_TRUE(bmp) << size;
+        EXPECT_EQ(bmp->Width(), size);
+        EXPECT_EQ(bmp->Height(), size);
+        // The mark fills the middle.
+        EXPECT_EQ(bmp->GetPixel(size / 2, size / 2) >> 24, 255u) << size;
+    }
 }
 
 // The rounded window skin shows the desktop at its corners and is solid
