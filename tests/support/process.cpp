@@ -119,10 +119,5 @@ std::string BuiltProgram(const std::string& name) {
     return std::string(dir && *dir ? dir : VORNIKA_BINARY_DIR) + "/" + name;
 }
 
-std::string MakeTempDir(const std::string& prefix) {
-    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
-    char* dir = mkdtemp(pattern.data());
-    return dir ? std::string(dir) : std::string();
-}
 
 }  // namespace testsupport

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace testsupport {
 
 class Process {
@@ -50,6 +52,5 @@ bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds limi
 std::string BuiltProgram(const std::string& name = "vornika");
 
 std::string ReadFile(const std::string& path);
-std::string MakeTempDir(const std::string& prefix);
 
 }  // namespace testsupport

@@ -14,14 +14,19 @@
 
 namespace testsupport {
 
+// A new, empty folder under the temporary directory ("<prefix>-XXXXXX");
+// the caller removes it. Empty when it could not be made.
+inline std::string MakeTempDir(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
 // A fresh folder under the temporary directory, removed with its content
 // (made writable again first) when the test ends.
 class TTempDir {
 public:
-    explicit TTempDir(const std::string& prefix = "vornika-test") {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        FPath = pattern;
+    explicit TTempDir(const std::string& prefix = "vornika-test") : FPath(MakeTempDir(prefix)) {
+        if (FPath.empty()) throw std::runtime_error("cannot make a temporary folder");
     }
     ~TTempDir() {
         std::error_code ec;

@@ -14,9 +14,8 @@
 
 namespace {
 
-using behaviourtest::MakeTempFolder;
-using behaviourtest::ReadText;
-using behaviourtest::WriteText;
+using behaviourtest::ReadBytes;
+using behaviourtest::WriteBytes;
 
 TEST(ForceSaveExtension, FollowsTheChosenFileType) {
     const struct {
@@ -36,32 +35,28 @@ TEST(ForceSaveExtension, FollowsTheChosenFileType) {
 class SaveScreenshot : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = MakeTempFolder("vornika-save");
         source = dir + "!screenshot.png";
         Image img(40, 30);
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x) img.at(x, y) = (x < 20 ? 0xD02020u : 0x2040E0u) ^ uint32_t((x * y) % 37);
         ASSERT_TRUE(codecs::WritePngFile(img, source));
-        sourceBytes = ReadText(source);
+        sourceBytes = ReadBytes(source);
     }
-    void TearDown() override {
-        ::chmod(dir.c_str(), 0700);
-        std::filesystem::remove_all(dir);
-    }
-    std::string dir, source, sourceBytes;
+    behaviourtest::TProgramFolder folder{"vornika-save"};
+    std::string dir = folder.Path(), source, sourceBytes;
 };
 
 TEST_F(SaveScreenshot, PngIsAnExactCopyAndReplacesAnExistingFile) {
     const std::string target = dir + "copy.png";
-    WriteText(target, "an older file that is longer than nothing");
+    WriteBytes(target, "an older file that is longer than nothing");
     ::chmod(target.c_str(), 0640);
     std::string error;
     ASSERT_TRUE(app::SaveScreenshotAs(source, target, true, error)) << error;
-    EXPECT_EQ(ReadText(target), sourceBytes);
+    EXPECT_EQ(ReadBytes(target), sourceBytes);
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(ReadText(source), sourceBytes);
+    EXPECT_EQ(ReadBytes(source), sourceBytes);
 }
 
 // The JPEG is exactly what the codec makes of the screenshot at quality 75;
@@ -71,7 +66,7 @@ TEST_F(SaveScreenshot, JpegIsTheScreenshotAtQuality75) {
     const std::string target = dir + "copy.jpg";
     std::string error;
     ASSERT_TRUE(app::SaveScreenshotAs(source, target, false, error)) << error;
-    const std::string bytes = ReadText(target);
+    const std::string bytes = ReadBytes(target);
     const std::optional<Image> shot = codecs::DecodePngFile(source);
     ASSERT_TRUE(shot);
     const auto atQuality = [&](int quality) {
@@ -84,13 +79,13 @@ TEST_F(SaveScreenshot, JpegIsTheScreenshotAtQuality75) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->width, 40);
     EXPECT_EQ(decoded->height, 30);
-    EXPECT_EQ(ReadText(source), sourceBytes);
+    EXPECT_EQ(ReadBytes(source), sourceBytes);
 }
 
 TEST_F(SaveScreenshot, SavingOntoTheScreenshotItselfChangesNothing) {
     std::string error;
     EXPECT_TRUE(app::SaveScreenshotAs(source, source, true, error)) << error;
-    EXPECT_EQ(ReadText(source), sourceBytes);
+    EXPECT_EQ(ReadBytes(source), sourceBytes);
 }
 
 // Each failure is reported and leaves the user's existing file whole.
@@ -98,10 +93,10 @@ TEST_F(SaveScreenshot, FailuresKeepTheExistingTarget) {
     const std::string keep = "the user's own file";
     const std::string target = dir + "mine.png";
     const std::string jpegTarget = dir + "mine.jpg";
-    WriteText(target, keep);
-    WriteText(jpegTarget, keep);
+    WriteBytes(target, keep);
+    WriteBytes(jpegTarget, keep);
     const std::string corrupt = dir + "corrupt.png";
-    WriteText(corrupt, "\x89PNG\r\n\x1a\n but then nothing");
+    WriteBytes(corrupt, "\x89PNG\r\n\x1a\n but then nothing");
 
     struct Case {
         const char* name;
@@ -123,8 +118,8 @@ TEST_F(SaveScreenshot, FailuresKeepTheExistingTarget) {
         EXPECT_FALSE(app::SaveScreenshotAs(c.source, c.target, c.asPng, error));
         EXPECT_FALSE(error.empty());
     }
-    EXPECT_EQ(ReadText(target), keep);
-    EXPECT_EQ(ReadText(jpegTarget), keep);
+    EXPECT_EQ(ReadBytes(target), keep);
+    EXPECT_EQ(ReadBytes(jpegTarget), keep);
     EXPECT_TRUE(std::filesystem::is_directory(dir + "afolder"));
     // Nothing but the files the test made: no temporary file is left over.
     std::vector<std::string> names;
@@ -136,7 +131,7 @@ TEST_F(SaveScreenshot, FailuresKeepTheExistingTarget) {
 TEST_F(SaveScreenshot, UnwritableFolderIsReportedAndLeavesNoTemporaryFile) {
     const std::string folder = dir + "locked/";
     std::filesystem::create_directory(folder);
-    WriteText(folder + "mine.png", "kept");
+    WriteBytes(folder + "mine.png", "kept");
     // Reachable by the unprivileged user the save runs as, writable by nobody.
     ::chmod(dir.c_str(), 0755);
     ::chmod(source.c_str(), 0644);
@@ -148,19 +143,19 @@ TEST_F(SaveScreenshot, UnwritableFolderIsReportedAndLeavesNoTemporaryFile) {
     });
     ::chmod(folder.c_str(), 0700);
     EXPECT_EQ(saved, 0) << "refused, with a message for the user";
-    EXPECT_EQ(ReadText(folder + "mine.png"), "kept");
+    EXPECT_EQ(ReadBytes(folder + "mine.png"), "kept");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
 TEST_F(SaveScreenshot, ALinkedTargetIsWrittenThroughItsLink) {
     const std::string real = dir + "real.png";
-    WriteText(real, "old");
+    WriteBytes(real, "old");
     const std::string link = dir + "link.png";
     std::filesystem::create_symlink(real, link);
     std::string error;
     ASSERT_TRUE(app::SaveScreenshotAs(source, link, true, error)) << error;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(ReadText(real), sourceBytes);
+    EXPECT_EQ(ReadBytes(real), sourceBytes);
 }
 
 }  // namespace

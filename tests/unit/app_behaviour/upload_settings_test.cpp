@@ -7,7 +7,6 @@
 
 namespace {
 
-using behaviourtest::MakeTempFolder;
 using behaviourtest::SettingsOn;
 
 struct ParamsCase {
@@ -18,9 +17,8 @@ struct ParamsCase {
 
 class UploadParamsFromSettings : public ::testing::TestWithParam<ParamsCase> {
 protected:
-    void SetUp() override { dir = MakeTempFolder("vornika-params"); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string dir;
+    behaviourtest::TProgramFolder folder{"vornika-params"};
+    std::string dir = folder.Path();
 };
 
 TEST_P(UploadParamsFromSettings, SizesQualityAndLimits) {

@@ -14,6 +14,7 @@
 #include "tests/support/unprivileged.h"
 #include "platform/codecs/png_codec.h"
 #include "platform/codecs/png_codec_deflate.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using codecs::PngRowFilter;
@@ -43,18 +44,7 @@ std::vector<uint8_t> ReadBytes(const fs::path& p) {
     return {std::istreambuf_iterator<char>(f), {}};
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/vornika-png-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, ec);
-        fs::remove_all(path, ec);
-    }
-};
+using TempDir = testsupport::TTempDir;
 
 }  // namespace
 
@@ -108,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PngCodec, FileRoundTripAndReplace) {
     TempDir dir;
-    const fs::path file = dir.path / "!screenshot.png";
+    const fs::path file = dir.Path() / "!screenshot.png";
     const Image first = ScreenLike(64, 48, 1);
     const Image second = ScreenLike(30, 20, 2);
     ASSERT_TRUE(codecs::WritePngFile(first, file));
@@ -119,7 +109,7 @@ TEST(PngCodec, FileRoundTripAndReplace) {
     EXPECT_EQ(back->height, 20);
     EXPECT_EQ(back->at(29, 19), second.at(29, 19) | 0xFF000000u);
     // Nothing but the file is left in the folder (no temporary files).
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 // A failed write leaves the previous file exactly as it was and no
@@ -131,7 +121,7 @@ class PngFailedWrite : public ::testing::TestWithParam<Failure> {};
 
 TEST_P(PngFailedWrite, KeepsOldFile) {
     TempDir dir;
-    const fs::path file = dir.path / "!screenshot.png";
+    const fs::path file = dir.Path() / "!screenshot.png";
     ASSERT_TRUE(codecs::WritePngFile(ScreenLike(50, 40, 3), file));
     const auto before = ReadBytes(file);
     const Image bigger = ScreenLike(400, 300, 4);
@@ -139,10 +129,10 @@ TEST_P(PngFailedWrite, KeepsOldFile) {
     if (GetParam() == Failure::ReadOnlyFolder) {
         // Read-only for everybody; the write runs as an unprivileged user,
         // for whom that holds (root would write anyway).
-        fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+        fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
         written = testsupport::RunUnprivileged([&] { return codecs::WritePngFile(bigger, file) ? 1 : 0; }) != 0;
-        fs::permissions(dir.path, fs::perms::owner_all);
+        fs::permissions(dir.Path(), fs::perms::owner_all);
     } else {
         rlimit old{};
         ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -156,7 +146,7 @@ TEST_P(PngFailedWrite, KeepsOldFile) {
     }
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadBytes(file), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, PngFailedWrite, ::testing::Values(Failure::ReadOnlyFolder, Failure::DiskFull),
@@ -172,14 +162,14 @@ TEST(PngCodec, RefusedTargets) {
         fs::path path;
         Image image;
     } cases[] = {
-        {"missing folder", dir.path / "nope" / "a.png", img},
-        {"folder path", dir.path.string() + "/", img},
-        {"empty picture", dir.path / "e.png", Image{}},
+        {"missing folder", dir.Path() / "nope" / "a.png", img},
+        {"folder path", dir.Path().string() + "/", img},
+        {"empty picture", dir.Path() / "e.png", Image{}},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(codecs::WritePngFile(c.image, c.path)) << c.what;
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 0);
 }
 
 TEST(PngCodec, DecodeRejectsDamagedData) {

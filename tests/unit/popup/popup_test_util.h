@@ -15,6 +15,7 @@
 #include "platform/popup_gui_app.h"
 #include "platform/popup_window_host.h"
 #include "popup/popup_wnd.h"
+#include "tests/support/temp_dir.h"
 
 namespace popup_test {
 
@@ -28,23 +29,7 @@ public:
 };
 
 // A folder that is removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("vornika-popup-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    static inline int counter_ = 0;
-    std::filesystem::path path_;
-};
+using TempDir = testsupport::TTempDir;
 
 // Writes a picture of one colour; corner (when set) is a transparent square
 // of that size at the top-left.
