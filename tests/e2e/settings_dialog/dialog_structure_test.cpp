@@ -232,6 +232,91 @@ TEST_F(SettingsDialogTest, EveryPageIsBuiltFromItsItems) {
     });
 }
 
+// What a user reads on a page, line by line and left to right: group
+// titles, check boxes ("[x] " or "[ ] " and the caption), captions, choice
+// lists ("{" the entries "}", the chosen one marked "*"), text fields ("["
+// the text "]"). The controls of one row count as one line.
+std::vector<std::string> PageTexts(TFormSettings& form) {
+    struct Seen {
+        int line, x;
+        std::string text;
+    };
+    std::vector<Seen> seen;
+    for (QWidget* w : form.MainPanel->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        std::string text;
+        if (auto* box = qobject_cast<QGroupBox*>(w)) {
+            text = box->title().toStdString();
+        } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+            text = (check->isChecked() ? "[x] " : "[ ] ") + check->text().toStdString();
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            text = label->text().toStdString();
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            text = "{";
+            for (int i = 0; i < combo->count(); ++i)
+                text += std::string(i ? "|" : "") + (i == combo->currentIndex() ? "*" : "") +
+                        combo->itemText(i).toStdString();
+            text += "}";
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            text = "[" + edit->text().toStdString() + "]";
+        }
+        if (text.empty()) continue;
+        QWidget* parent = w->parentWidget();
+        const bool inRow = parent != nullptr && parent->property("RowPanel").toBool();
+        seen.push_back({(inRow ? parent : w)->mapTo(form.MainPanel, QPoint(0, 0)).y(),
+                        w->mapTo(form.MainPanel, QPoint(0, 0)).x(), text});
+    }
+    std::stable_sort(seen.begin(), seen.end(),
+                     [](const Seen& a, const Seen& b) { return a.line != b.line ? a.line < b.line : a.x < b.x; });
+    std::vector<std::string> texts;
+    for (const Seen& s : seen) texts.push_back(s.text);
+    return texts;
+}
+
+// Each setting on its page with its caption and, on a first start (no INI
+// file), its default value, as a user finds them.
+TEST_F(SettingsDialogTest, EachSettingIsOnItsPageWithItsCaptionAndDefault) {
+    const std::pair<const char*, std::vector<std::string>> expected[] = {
+        {"Форма",
+         {"[x] Использовать выравнивание формы", "Выравнивание формы", "Выравнивание по вертикали:",
+          "{По верхнему краю|По центру|*По нижнему краю}", "Выравнивание по горизонтали:",
+          "{По левому краю|*По центру|По правому краю}", "Смещение от верхнего/нижнего края к центру:", "[-10]",
+          "Смещение от левого/правого края к центру:", "[0]", "[x] Показывать форму при запуске программы",
+          "[ ] Не показывать форму (если она скрыта) после создания скриншота"}},
+        {"Автоматизация",
+         {"Автоматически", "[x] Запускать программу при запуске Windows",
+          "[ ] Загружать изображения на фотохостинг после создания скриншота",
+          "[ ] Загружать файлы или ссылки изображений на фотохостинг",
+          "[x] Помещать ссылки в буфер обмена после загрузки изображений"}},
+        {"Скриншот",
+         {"[x] Использовать лупу", "Настройки лупы", "Количество клеток по горизонтали (только нечетные):", "[51]",
+          "Количество клеток по вертикали (только нечетные):", "[31]", "Коэффициент увеличения:", "[9]",
+          "Снимать:", "{*Основной экран|Экран под указателем|Все экраны}"}},
+        {"Размер",
+         {"[ ] Предварительное уменьшение изображений",
+          "Настройки размера изображений перед загрузкой на фотохостинг", "Уменьшать:",
+          "{*По большей стороне|По горизонтали|По вертикали}", "Размер изображения (в пикселях):", "[1024]"}},
+        {"Настройки",
+         {"Настройки загрузки изображений на фотохостинг", "[ ] Накладывать водяной знак", "[]",
+          "[ ] Уменьшать изображение до", "[640]", "[ ] Конвертировать в JPEG", "[75]", "Настройки превью",
+          "Размер превью:", "[180]", "Вид превью:",
+          // The "c" of the third entry is the Latin letter, as the program writes it.
+          "{*Написать размер изображения|Надпись на превью|Убрать надпись \x63 превью}", "Надпись на превью:",
+          "[Увеличить]"}},
+        {"Прокси",
+         {"[ ] Использовать прокси", "Настройки прокси", "Прокси сервер:", "[]", "Логин:", "[]", "Пароль:", "[]",
+          "Порт:", "[0]"}},
+    };
+    RunDialog([&](TFormSettings& form) {
+        for (const auto& [page, texts] : expected) {
+            SCOPED_TRACE(page);
+            ClickTreeNode(form, page);
+            QApplication::processEvents();
+            EXPECT_EQ(PageTexts(form), texts);
+        }
+    });
+}
+
 TEST_F(SettingsDialogTest, LastPageIsShownAtTheNextOpening) {
     RunDialog([](TFormSettings& form) { ClickTreeNode(form, "Прокси"); });  // then cancelled
     EXPECT_EQ(settings->TreeViewItemLastSelected, 7);
