@@ -52,8 +52,10 @@ function(vornika_library name)
 endfunction()
 
 # One GoogleTest executable per folder of tests/unit or tests/e2e.
+# THREADS: the program runs threads of the product (upload workers, PNG
+# slices, the UI hand-off); the ThreadSanitizer build runs these only.
 function(vornika_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "LABEL" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -63,6 +65,9 @@ function(vornika_test name)
   endif()
   # Each test property takes one value here: gtest_discover_tests splits lists.
   set(props LABELS ${ARG_LABEL} ENVIRONMENT "VORNIKA_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  if(ARG_THREADS)
+    add_dependencies(thread_tests ${name})
+  endif()
   if(ARG_LABEL STREQUAL "unit")
     add_dependencies(unit_tests ${name})
     # Unit tests never need a display; Qt image and text code runs offscreen.
@@ -78,7 +83,11 @@ macro(vornika_subdirectory dir)
   endif()
 endmacro()
 
-# unit_tests builds every unit test program (the sanitizer build builds only these).
+# unit_tests builds every unit test program (the sanitizer build builds only
+# these); thread_tests those that run threads (the ThreadSanitizer build).
 if(NOT TARGET unit_tests)
   add_custom_target(unit_tests)
+endif()
+if(NOT TARGET thread_tests)
+  add_custom_target(thread_tests)
 endif()

@@ -11,7 +11,7 @@ build_pkgs=(build-essential cmake ninja-build pkgconf ccache
   # the Windows build: mingw-w64 (POSIX threads), zlib for it, GoogleTest's sources
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest)
 run_pkgs=(fonts-liberation2 fonts-dejavu-core xdg-utils wl-clipboard qt6-translations-l10n)
-test_pkgs=(clang libclang-rt-dev xvfb trayer xcompmgr openbox x11-utils x11-xserver-utils xdotool tinyproxy scrot maim xclip
+test_pkgs=(clang libclang-rt-dev libtsan2 xvfb trayer xcompmgr openbox x11-utils x11-xserver-utils xdotool tinyproxy scrot maim xclip
   wine wine64
   dpkg-dev lintian desktop-file-utils appstream systemd man-db iproute2
   # a headless Wayland desktop: sway with XWayland, its portals, and tools to drive and read it

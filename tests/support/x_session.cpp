@@ -283,7 +283,7 @@ bool RunXrandr(const std::string& display, std::vector<std::string> args) {
 }  // namespace
 
 bool XSession::SetMonitors(const std::vector<Monitor>& monitors) {
-    for (int i = 0; i < FMonitorsSet; ++i) RunXrandr(FDisplay, {"--delmonitor", "M" + std::to_string(i)});
+    for (int i = 0; i < FMonitorsSet; ++i) RunXrandr(FDisplay, {"--delmonitor", std::string("M").append(std::to_string(i))});
     FMonitorsSet = 0;
     for (std::size_t i = 0; i < monitors.size(); ++i) {
         const Rect& r = monitors[i].rect;
@@ -291,7 +291,8 @@ bool XSession::SetMonitors(const std::vector<Monitor>& monitors) {
         const std::string geometry = std::to_string(r.width) + "/" + std::to_string(r.width * 254 / 960) + "x" +
                                      std::to_string(r.height) + "/" + std::to_string(r.height * 254 / 960) + "+" +
                                      std::to_string(r.x) + "+" + std::to_string(r.y);
-        const std::string name = (monitors[i].primary ? "*M" : "M") + std::to_string(i);
+        std::string name = monitors[i].primary ? "*M" : "M";
+        name += std::to_string(i);
         if (!RunXrandr(FDisplay, {"--setmonitor", name, geometry, i == 0 ? "screen" : "none"})) return false;
         ++FMonitorsSet;
     }

@@ -14,7 +14,9 @@ TEST(GraphicsTest, MissingFamilyFallsBackToAnInstalledSansAndStillMeasures) {
     // The set-up installs Liberation Sans; DejaVu Sans is the fallback's fallback.
     const std::string fallback = platform::DefaultFontFamily();
     EXPECT_TRUE(fallback == "Liberation Sans" || fallback == "DejaVu Sans") << fallback;
-    if (platform::FontFamilyInstalled("Liberation Sans")) EXPECT_EQ(fallback, "Liberation Sans");
+    if (platform::FontFamilyInstalled("Liberation Sans")) {
+        EXPECT_EQ(fallback, "Liberation Sans");
+    }
     const platform::GSizeF tahoma = platform::MeasureString("Текст", {"Tahoma", 11, 0});
     const platform::GSizeF dejavu = platform::MeasureString("Текст", {fallback, 11, 0});
     const platform::GSizeF nothing = platform::MeasureString("Текст", {"No Such Family 123", 11, 0});
