@@ -10,7 +10,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <regex>
 #include <thread>
 
 #include "tests/support/process.h"
@@ -59,9 +58,15 @@ HostProcess::HostProcess(const std::string& dataDir, const std::vector<std::stri
         FBanner.append(buffer, static_cast<std::size_t>(n));
     }
     close(out[0]);
-    std::smatch m;
-    static const std::regex listening("listening on http://[^ ]*:([0-9]+)/");
-    if (std::regex_search(FBanner, m, listening)) FPort = std::stoi(m[1]);
+    // "... listening on http://<address>:<port>/"
+    const std::string listening = "listening on http://";
+    const std::size_t from = FBanner.find(listening);
+    const std::size_t slash = from == std::string::npos ? from : FBanner.find('/', from + listening.size());
+    const std::size_t colon = slash == std::string::npos ? slash : FBanner.rfind(':', slash);
+    if (colon != std::string::npos && colon > from) {
+        const std::string digits = FBanner.substr(colon + 1, slash - colon - 1);
+        if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos) FPort = std::stoi(digits);
+    }
     if (FPort == 0) FProblem = "vornika-host did not come up: \"" + FBanner + "\"";
 }
 

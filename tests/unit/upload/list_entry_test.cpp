@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <regex>
 
 #include "common/text.h"
 #include "platform/codecs/jpeg_codec.h"
@@ -48,9 +47,17 @@ FilePartSeen FindFilePart(const std::string& body, const std::string& boundary) 
 }
 
 std::string TextValue(const std::string& body, const std::string& name) {
-    const std::regex re("name=\"" + name + "\"\r\n\r\n([^\r]*)\r\n");
-    std::smatch m;
-    return std::regex_search(body, m, re) ? std::string(m[1]) : std::string("<absent>");
+    const std::string head = "name=\"" + name + "\"\r\n\r\n";
+    const std::size_t at = body.find(head);
+    if (at == std::string::npos) return "<absent>";
+    const std::size_t from = at + head.size(), end = body.find("\r\n", from);
+    return end == std::string::npos ? "<absent>" : body.substr(from, end - from);
+}
+
+// text with every "<dir>" replaced by dir.
+std::string WithDir(std::string text, const std::string& dir) {
+    for (std::size_t at; (at = text.find("<dir>")) != std::string::npos;) text.replace(at, 5, dir);
+    return text;
 }
 
 class UploadListEntry : public ::testing::Test {
@@ -193,7 +200,7 @@ class UploadWithoutFile : public UploadListEntry, public ::testing::WithParamInt
 
 TEST_P(UploadWithoutFile, FormIsPostedWithoutAFilePart) {
     const NoFileCase& c = GetParam();
-    std::string entry = std::regex_replace(c.entry, std::regex("<dir>"), dir);
+    std::string entry = WithDir(c.entry, dir);
     ::mkdir((dir + "/folder.png").c_str(), 0755);
     const Outcome o = RunUpload(ListJob(entry, 1, params), identity);
     ASSERT_TRUE(o.Finished);
@@ -203,7 +210,7 @@ TEST_P(UploadWithoutFile, FormIsPostedWithoutAFilePart) {
     EXPECT_FALSE(FindFilePart(r->Body, b).present);
     EXPECT_EQ(r->Body.find("filename="), std::string::npos);
     EXPECT_TRUE(StartsWith(r->Body, "--" + b + "\r\nContent-Disposition: form-data; name=\"files\"\r\n\r\n"));
-    EXPECT_EQ(TextValue(r->Body, "files"), std::regex_replace(c.files, std::regex("<dir>"), dir));
+    EXPECT_EQ(TextValue(r->Body, "files"), WithDir(c.files, dir));
     EXPECT_EQ(TextValue(r->Body, "send"), c.send);
     EXPECT_TRUE(o.Stored);
 }

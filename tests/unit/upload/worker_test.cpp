@@ -2,7 +2,6 @@
 // interface: requests, headers, the form body byte for byte, answers, events.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 #include "common/version.h"
@@ -127,7 +126,10 @@ TEST_F(UploadWorker, SinglePictureBodyIsExactAndSentWithItsLength) {
         ASSERT_EQ(posts.size(), 1u);
         const RecordedRequest& r = posts[0];
         const std::string b = BoundaryOf(r);
-        EXPECT_TRUE(std::regex_match(b, std::regex("--------[0-9]{15}"))) << b;
+        // Eight dashes and the fifteen digits of the time (exact texts in protocol_text_test.cpp).
+        EXPECT_TRUE(b.size() == 23 && b.starts_with("--------") &&
+                    b.find_first_not_of("0123456789", 8) == std::string::npos)
+            << b;
         const std::string expected =
             FilePart(b, png ? "1.png" : "1.jpeg", png ? "image/png" : "image/jpeg", Bytes(onePic)) +
             TextPart(b, "files", "") + TextPart(b, "status", "2") + TextPart(b, "orig_rotate", "0") +
