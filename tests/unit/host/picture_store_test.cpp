@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "host/picture_store.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -12,13 +13,6 @@ namespace {
 
 class HostPictureStore : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vornika-host-store-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     static TPictureRecord Record(const std::string& owner, const std::string& ext = "png") {
         TPictureRecord r;
@@ -37,7 +31,8 @@ protected:
         return s.str();
     }
 
-    fs::path dir_;
+    testsupport::TTempDir tmp_{"vornika-host-store"};
+    fs::path dir_ = tmp_.Path();
 };
 
 TEST_F(HostPictureStore, KeepsPicturesAndListsAcrossARestart) {
