@@ -243,11 +243,21 @@ int RunSize(int argc, char** argv, int w, int h, int rounds) {
         }
         const platform::ScreenRect area{0, 0, w, h};
         std::size_t bytes = 0;
+        std::vector<double> coldMs;
         for (int i = 0; i < rounds; ++i) {
+            // As the program does: a grabber for each capture, made ready when
+            // the pause starts.
+            std::unique_ptr<platform::IScreenGrabber> grabber = platform::CreateScreenGrabber();
+            grabber->Prepare(area);
+            std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(kTimerMs)));
             const auto t0 = Clock::now();
-            // As the program does: a grabber for each capture.
-            std::unique_ptr<platform::IScreenPicture> picture = platform::CreateScreenGrabber()->GrabPicture(area);
+            std::unique_ptr<platform::IScreenPicture> picture = grabber->GrabPicture(area);
             const auto t1 = Clock::now();
+            picture.reset();
+            // The same without the preparation, for comparison.
+            const auto c0 = Clock::now();
+            picture = platform::CreateScreenGrabber()->GrabPicture(area);
+            coldMs.push_back(Ms(Clock::now() - c0));
             bytes = codecs::EncodePng(picture->Pixels()).size();
             const auto t2 = Clock::now();
             codecs::WritePngFile(picture->Pixels(), dir + "/ours.png");
@@ -258,8 +268,9 @@ int RunSize(int argc, char** argv, int w, int h, int rounds) {
         }
         std::printf("inside the process (%d runs):\n", rounds);
         std::printf("  timer of %.0f ms fired after %s\n", kTimerMs, bench::Describe(bench::Summarize(fired)).c_str());
-        std::printf("  grab (%s)        %s\n", platform::CreateScreenGrabber()->UsesSharedMemory() ? "MIT-SHM" : "GetImage",
-                    bench::Describe(bench::Summarize(grabMs)).c_str());
+        std::printf("  grab (%s)        %s; not made ready: %s\n",
+                    platform::CreateScreenGrabber()->UsesSharedMemory() ? "MIT-SHM" : "GetImage",
+                    bench::Describe(bench::Summarize(grabMs)).c_str(), bench::Describe(bench::Summarize(coldMs)).c_str());
         std::printf("  copy                 none: the file is encoded from the grab's memory\n");
         std::printf("  PNG encode           %s, %zu bytes\n", bench::Describe(bench::Summarize(encodeMs)).c_str(), bytes);
         std::printf("  encode + write file  %s\n", bench::Describe(bench::Summarize(writeMs)).c_str());
