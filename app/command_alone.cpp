@@ -16,6 +16,7 @@
 #include "app/setting_keys.h"
 #include "app/settings_catalogue.h"
 #include "app/upload_settings.h"
+#include "app/window_items.h"
 #include "capture/capture_state.h"
 #include "capture/selection_overlay.h"
 #include "platform/application.h"
@@ -148,7 +149,7 @@ private:
         s.BaseAddress = FSettings.Service.BaseAddress();
         s.StartUpload = [this] {
             // The format the one-picture window would send it in.
-            const bool asPng = FSettings.Settings->ReadSettingsItemStr(keys::OnePic::PicExt) == "png";
+            const bool asPng = IsPngExt(FSettings.Settings->ReadSettingsItemStr(keys::OnePic::PicExt));
             upload::TOnePicturePtr picture = upload::PrepareOnePicture(FSettings.Capture.ScrShotPath(), asPng);
             if (!picture) return false;
             FUpload.Start(SinglePicIndex, "", std::move(picture));

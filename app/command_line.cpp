@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/text.h"
+#include "common/web_address.h"
 
 namespace app {
 namespace {
@@ -218,6 +219,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (reader.HelpAsked()) return ParseCommandLine({"--help"});
     if (!ok) return Bad(c.Error);
     if (c.Command == TCommand::Upload && c.Items.empty()) return Bad("upload needs at least one file or address");
+    // The list of pictures to upload holds one entry per line: a name with a
+    // line break would become two entries, neither of them the file meant.
+    for (const std::string& item : c.Items)
+        if (item.find_first_of("\r\n") != std::string::npos)
+            return Bad("a file name or address with a line break cannot be uploaded: \"" + PrintableText(item) + "\"");
     // A link to copy needs an upload first.
     if (c.Command == TCommand::Capture && c.CopyKind != 0) c.Upload = true;
     return c;

@@ -120,6 +120,9 @@ TEST(CommandLine, BadUsageSaysWhatWasWrong) {
         {{"upload", "--print"}, "upload needs at least one file or address"},
         {{"upload", "a.png", "--upload"}, "unknown option \"--upload\""},
         {{"upload", "a.png", "--delay", "1"}, "unknown option \"--delay\""},
+        {{"upload", "a.png", "two\nlines.png"},
+         "a file name or address with a line break cannot be uploaded: \"two\xEF\xBF\xBD" "lines.png\""},
+        {{"upload", "http://h/a.png\r"}, "a file name or address with a line break cannot be uploaded: \"http://h/a.png\xEF\xBF\xBD\""},
     };
     for (const auto& [args, error] : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
