@@ -12,15 +12,16 @@ namespace {
 
 Gdiplus::Color ToColor(uint32_t argb) { return Gdiplus::Color(static_cast<Gdiplus::ARGB>(argb)); }
 
-// Line breaks of every kind become CR LF, the only break GDI+ lays out as one.
+// Line breaks of every kind become LF: GDI+ breaks lines there, while a CR
+// left in the text is drawn as a box by some implementations (Wine's).
 std::wstring ToWideText(const std::string& text) {
     const std::wstring in = Widen(text);
     std::wstring out;
-    out.reserve(in.size() + 8);
+    out.reserve(in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == L'\r' || in[i] == L'\n') {
-            out += L"\r\n";
-            if (in[i] == L'\r' && i + 1 < in.size() && in[i + 1] == L'\n') ++i;
+        if (in[i] == L'\r') {
+            out += L'\n';
+            if (i + 1 < in.size() && in[i + 1] == L'\n') ++i;
         } else {
             out += in[i];
         }

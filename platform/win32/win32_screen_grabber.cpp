@@ -15,10 +15,13 @@ public:
         if (!surface_.valid()) return false;
         ScreenDc screen = GetScreenDc();
         if (!screen) return false;
-        // Parts outside the desktop are not written by BitBlt: black.
+        // Parts outside the desktop stay black. Only the part on it is
+        // copied: Wine copies nothing when the source reaches beyond it.
         std::memset(surface_.bits(), 0, static_cast<std::size_t>(area.width) * area.height * 4);
+        const ScreenRect on = Intersect(area, Win32VirtualScreenRect());
         // CAPTUREBLT: layered windows (our own popups among them) are in the picture.
-        if (!BitBlt(surface_.dc(), 0, 0, area.width, area.height, screen.get(), area.x, area.y, SRCCOPY | CAPTUREBLT))
+        if (!on.empty() && !BitBlt(surface_.dc(), on.x - area.x, on.y - area.y, on.width, on.height, screen.get(), on.x,
+                                   on.y, SRCCOPY | CAPTUREBLT))
             return false;
         GdiFlush();
         out = Image(area.width, area.height);

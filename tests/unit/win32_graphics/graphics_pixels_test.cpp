@@ -251,15 +251,30 @@ TEST(Win32Graphics, TextIsDrawnInsideItsMeasuredBox) {
     }
 }
 
-TEST(Win32Graphics, LineBreaksOfEveryKindMeasureAlike) {
+TEST(Win32Graphics, LineBreaksOfEveryKindBreakTheLineAndDrawNothing) {
     const TextFont font{"Tahoma", 11, 0};
     const GSizeF one = MeasureString("ab", font);
     const GSizeF lf = MeasureString("ab\nab", font);
     EXPECT_GT(lf.Height, one.Height * 1.5f);
-    for (const char* text : {"ab\r\nab", "ab\rab"}) {
-        const GSizeF other = MeasureString(text, font);
-        EXPECT_FLOAT_EQ(other.Width, lf.Width) << text;
-        EXPECT_FLOAT_EQ(other.Height, lf.Height) << text;
+    auto ink = [&](const std::string& text, GRectF box) {
+        Bitmap b(120, 60);
+        Graphics g(b);
+        g.DrawString(text, font, 0xFF000000u, box, StringAlignmentNear, StringAlignmentNear);
+        return InkBox(b);
+    };
+    for (const GRectF box : {GRectF{4, 4, 0, 0}, GRectF{4, 4, 100, 50}}) {
+        const GRect single = ink("ab", box);
+        for (const char* text : {"ab\nab", "ab\r\nab", "ab\rab"}) {
+            SCOPED_TRACE(text);
+            const GSizeF size = MeasureString(text, font);
+            EXPECT_FLOAT_EQ(size.Width, lf.Width);
+            EXPECT_FLOAT_EQ(size.Height, lf.Height);
+            // Two lines as wide as one: no glyph for the break itself.
+            const GRect two = ink(text, box);
+            EXPECT_EQ(two.X, single.X);
+            EXPECT_EQ(two.Width, single.Width);
+            EXPECT_GT(two.Height, single.Height * 3 / 2);
+        }
     }
     EXPECT_EQ(MeasureString("", font).Width, 0.0f);
 }
