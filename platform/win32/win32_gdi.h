@@ -92,8 +92,6 @@ namespace platform::win32 {
 // The system's pointer shapes by number (IDC_* are narrow strings unless
 // UNICODE is defined, and we always call the W functions).
 enum class SystemCursorId : int { Arrow = 32512, Cross = 32515, Hand = 32649 };
-inline HCURSOR SystemCursor(SystemCursorId id) {
-    return LoadCursorW(nullptr, MAKEINTRESOURCEW(static_cast<int>(id)));
-}
+inline HCURSOR SystemCursor(SystemCursorId id) { return LoadCursorW(nullptr, MAKEINTRESOURCEW(static_cast<int>(id))); }
 
 }  // namespace platform::win32

@@ -7,6 +7,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// after windows.h, which it needs
 #include <gdiplus.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/wide_text.h"
 #include "platform/graphics.h"
 
 namespace platform {
@@ -38,9 +40,6 @@ uint32_t Unpremultiply(uint32_t pargb);
 // A GDI+ bitmap over a picture's pixels (no copy): what GDI+ draws on it
 // lands in the picture. The picture must outlive it and keep its size.
 std::unique_ptr<Gdiplus::Bitmap> WrapPixels(const Bitmap& picture);
-
-std::wstring Widen(const std::string& utf8);
-std::string Narrow(const std::wstring& utf16);
 
 }  // namespace win32
 }  // namespace platform

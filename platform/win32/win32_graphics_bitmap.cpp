@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/file_io.h"
 #include "common/image.h"
 #include "platform/win32/win32_gdiplus.h"
 
@@ -48,8 +49,8 @@ std::unique_ptr<Bitmap> FromGdiplus(Gdiplus::Bitmap& source) {
     data.PixelFormat = PixelFormat32bppARGB;
     data.Scan0 = out->impl()->pixels.data();
     Gdiplus::Rect all(0, 0, w, h);
-    if (source.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
-                        PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+    if (source.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppARGB,
+                        &data) != Gdiplus::Ok)
         return nullptr;
     source.UnlockBits(&data);
     for (uint32_t& p : out->impl()->pixels) p = Premultiply(p);
@@ -67,21 +68,6 @@ bool EncoderFor(const wchar_t* mime, CLSID& clsid) {
             clsid = codecs[i].Clsid;
             return true;
         }
-    return false;
-}
-
-// Replaces path with bytes so that it is either the old file or the whole
-// new one: a temporary file beside it, renamed over it when complete.
-bool ReplaceFileWith(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-    const std::wstring temp = path + L".part";
-    HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size() && FlushFileBuffers(f);
-    CloseHandle(f);
-    if (ok && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-    DeleteFileW(temp.c_str());
     return false;
 }
 
@@ -113,24 +99,6 @@ std::unique_ptr<Gdiplus::Bitmap> WrapPixels(const Bitmap& picture) {
                                                reinterpret_cast<BYTE*>(p.pixels.data()));
     if (b->GetLastStatus() != Gdiplus::Ok) return nullptr;
     return b;
-}
-
-std::wstring Widen(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(std::max(0, n)), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
-
-std::string Narrow(const std::wstring& utf16) {
-    if (utf16.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string out(static_cast<std::size_t>(std::max(0, n)), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), n, nullptr, nullptr);
-    return out;
 }
 
 }  // namespace win32
@@ -173,7 +141,7 @@ std::unique_ptr<Bitmap> Bitmap::Decode(std::span<const uint8_t> bytes) {
 
 std::unique_ptr<Bitmap> Bitmap::DecodeFile(const std::string& path) {
     if (path.empty()) return nullptr;
-    const std::wstring wide = win32::Widen(path);
+    const std::wstring wide = WideFromUtf8(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return nullptr;
     win32::EnsureGdiplus();
@@ -265,7 +233,7 @@ bool Bitmap::SavePng(const std::string& path) const {
     if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr)) ||
         FAILED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) || read != bytes.size())
         return false;
-    return win32::ReplaceFileWith(win32::Widen(path), bytes);
+    return ReplaceFileAtomically(path, bytes, kPublicFileMode).Ok();
 }
 
 void ReplaceColor(const Bitmap& source, Bitmap& destination, uint32_t newColor, uint32_t oldColor) {
@@ -276,9 +244,8 @@ void ReplaceColor(const Bitmap& source, Bitmap& destination, uint32_t newColor, 
     Bitmap::Impl& dst = *destination.impl();
     dst.alpha = true;
     const uint32_t replacement = Premultiply(newColor);
-    std::transform(src.begin(), src.end(), dst.pixels.begin(), [&](uint32_t p) {
-        return Unpremultiply(p) == oldColor ? replacement : p;
-    });
+    std::transform(src.begin(), src.end(), dst.pixels.begin(),
+                   [&](uint32_t p) { return Unpremultiply(p) == oldColor ? replacement : p; });
 }
 
 std::vector<GRect> AlphaRuns(const Bitmap& picture, int dx, int dy) {

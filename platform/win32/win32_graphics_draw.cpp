@@ -6,8 +6,6 @@
 
 namespace platform {
 
-using win32::Widen;
-
 namespace {
 
 Gdiplus::Color ToColor(uint32_t argb) { return Gdiplus::Color(static_cast<Gdiplus::ARGB>(argb)); }
@@ -15,7 +13,7 @@ Gdiplus::Color ToColor(uint32_t argb) { return Gdiplus::Color(static_cast<Gdiplu
 // Line breaks of every kind become LF: GDI+ breaks lines there, while a CR
 // left in the text is drawn as a box by some implementations (Wine's).
 std::wstring ToWideText(const std::string& text) {
-    const std::wstring in = Widen(text);
+    const std::wstring in = WideFromUtf8(text);
     std::wstring out;
     out.reserve(in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -44,7 +42,7 @@ std::unique_ptr<Gdiplus::Font> MakeFont(const TextFont& font) {
     if (font.Style & FontStyleUnderline) style |= Gdiplus::FontStyleUnderline;
     if (font.Style & FontStyleStrikeout) style |= Gdiplus::FontStyleStrikeout;
     const float size = static_cast<float>(std::max(1L, std::lround(font.SizePx)));
-    return std::make_unique<Gdiplus::Font>(Widen(family).c_str(), size, style, Gdiplus::UnitPixel);
+    return std::make_unique<Gdiplus::Font>(WideFromUtf8(family).c_str(), size, style, Gdiplus::UnitPixel);
 }
 
 Gdiplus::StringAlignment ToAlignment(StringAlignment a) {
@@ -105,14 +103,15 @@ std::string GenericSansSerifFamily() {
     win32::EnsureGdiplus();
     WCHAR name[LF_FACESIZE] = {};
     const Gdiplus::FontFamily* family = Gdiplus::FontFamily::GenericSansSerif();
-    // Wine names a generic family it cannot load when none of its choices is installed.
-    if (family && family->GetFamilyName(name) == Gdiplus::Ok && FamilyExists(name)) return win32::Narrow(name);
+    // Wine names a generic family it cannot load when none of its choices is
+    // installed.
+    if (family && family->GetFamilyName(name) == Gdiplus::Ok && FamilyExists(name)) return Utf8FromWide(name);
     for (const char* fallback : kFallbackFamilies)
         if (FontFamilyInstalled(fallback)) return fallback;
     return "Tahoma";
 }
 
-bool FontFamilyInstalled(const std::string& family) { return !family.empty() && FamilyExists(Widen(family)); }
+bool FontFamilyInstalled(const std::string& family) { return !family.empty() && FamilyExists(WideFromUtf8(family)); }
 
 GSizeF MeasureString(const std::string& text, const TextFont& font) {
     win32::EnsureGdiplus();
@@ -214,8 +213,7 @@ void Graphics::DrawImage(const Bitmap& picture, GRect dst, GRect src) {
     const auto source = win32::WrapPixels(picture);
     if (!source) return;
     const bool scaled = dst.Width != src.Width || dst.Height != src.Height;
-    d->g->SetInterpolationMode(scaled ? Gdiplus::InterpolationModeBilinear
-                                      : Gdiplus::InterpolationModeNearestNeighbor);
+    d->g->SetInterpolationMode(scaled ? Gdiplus::InterpolationModeBilinear : Gdiplus::InterpolationModeNearestNeighbor);
     // Edge pixels repeat outward: a scaled picture keeps its border colour
     // instead of fading into transparency.
     Gdiplus::ImageAttributes attributes;
@@ -281,8 +279,8 @@ void Graphics::DrawString(const std::string& text, const TextFont& font, uint32_
     format->SetFormatFlags(flags);
     Gdiplus::SolidBrush brush(ToColor(argb));
     d->g->DrawString(wide.c_str(), static_cast<INT>(wide.size()), f.get(),
-                     Gdiplus::RectF(box.X, box.Y, std::max(0.0f, box.Width), std::max(0.0f, box.Height)),
-                     format.get(), &brush);
+                     Gdiplus::RectF(box.X, box.Y, std::max(0.0f, box.Width), std::max(0.0f, box.Height)), format.get(),
+                     &brush);
 }
 
 }  // namespace platform

@@ -50,7 +50,8 @@ struct PopupState : std::enable_shared_from_this<PopupState> {
         if (listener) listener->HostMouse({action, window.x, window.y, screen.x, screen.y, wheel});
     }
 
-    // The pointer position of a client-area mouse message, in the window and on the screen.
+    // The pointer position of a client-area mouse message, in the window and on
+    // the screen.
     void SendClientMouse(PopupMouseAction action, LPARAM lp) {
         const POINT window{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
         POINT screen = window;
@@ -138,9 +139,9 @@ public:
         : state_(std::make_shared<PopupState>()) {
         state_->listener = listener;
         if (!RegisterPopupClass()) return;
-        CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupClass, Widen(title).c_str(), WS_POPUP,
-                        0, 0, std::max(1, width), std::max(1, height), nullptr, nullptr, GetModuleHandleW(nullptr),
-                        state_.get());
+        CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupClass, WideFromUtf8(title).c_str(),
+                        WS_POPUP, 0, 0, std::max(1, width), std::max(1, height), nullptr, nullptr,
+                        GetModuleHandleW(nullptr), state_.get());
     }
 
     ~Win32PopupWindowHost() override { Destroy(); }
@@ -217,8 +218,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IPopupWindowHost> CreateWin32PopupWindowHost(const std::string& title, int32_t width,
-                                                             int32_t height, IPopupHostListener* listener) {
+std::unique_ptr<IPopupWindowHost> CreateWin32PopupWindowHost(const std::string& title, int32_t width, int32_t height,
+                                                             IPopupHostListener* listener) {
     return std::make_unique<Win32PopupWindowHost>(title, width, height, listener);
 }
 

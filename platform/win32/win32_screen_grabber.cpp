@@ -19,7 +19,8 @@ public:
         // copied: Wine copies nothing when the source reaches beyond it.
         std::memset(surface_.bits(), 0, static_cast<std::size_t>(area.width) * area.height * 4);
         const ScreenRect on = Intersect(area, Win32VirtualScreenRect());
-        // CAPTUREBLT: layered windows (our own popups among them) are in the picture.
+        // CAPTUREBLT: layered windows (our own popups among them) are in the
+        // picture.
         if (!on.empty() && !BitBlt(surface_.dc(), on.x - area.x, on.y - area.y, on.width, on.height, screen.get(), on.x,
                                    on.y, SRCCOPY | CAPTUREBLT))
             return false;

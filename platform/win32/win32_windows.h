@@ -29,8 +29,8 @@ namespace platform::win32 {
 // A WS_EX_LAYERED tool window of class "class.PopupWnd" titled title, kept
 // above others, shown with UpdateLayeredWindow; pointer input on pixels with
 // alpha 50 or less falls through.
-std::unique_ptr<IPopupWindowHost> CreateWin32PopupWindowHost(const std::string& title, int32_t width,
-                                                             int32_t height, IPopupHostListener* listener);
+std::unique_ptr<IPopupWindowHost> CreateWin32PopupWindowHost(const std::string& title, int32_t width, int32_t height,
+                                                             IPopupHostListener* listener);
 // The OS window of a host made by CreateWin32PopupWindowHost (for drop
 // targets); null for another kind of host or once it is destroyed.
 HWND Win32PopupWindowHandle(const IPopupWindowHost& host);

@@ -5,7 +5,6 @@
 // the pixels handed to UpdateLayeredWindow (unit tests) and here on the
 // input it lets through.
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <chrono>
@@ -61,8 +60,8 @@ Image Pattern(int w, int h) {
     Image img(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            img.at(x, y) = static_cast<uint32_t>((x * 37 + y * 11) & 0xFF) << 16 | static_cast<uint32_t>(y * 5 & 0xFF) << 8 |
-                           static_cast<uint32_t>((x ^ y) * 3 & 0xFF);
+            img.at(x, y) = static_cast<uint32_t>((x * 37 + y * 11) & 0xFF) << 16 |
+                           static_cast<uint32_t>(y * 5 & 0xFF) << 8 | static_cast<uint32_t>((x ^ y) * 3 & 0xFF);
     return img;
 }
 
@@ -102,7 +101,12 @@ private:
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hwnd, &ps);
             BITMAPINFO info{};
-            info.bmiHeader = {sizeof(BITMAPINFOHEADER), self->picture_.width, -self->picture_.height, 1, 32, BI_RGB};
+            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            info.bmiHeader.biWidth = self->picture_.width;
+            info.bmiHeader.biHeight = -self->picture_.height;  // top-down
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
             SetDIBitsToDevice(dc, 0, 0, self->picture_.width, self->picture_.height, 0, 0, 0, self->picture_.height,
                               self->picture_.pixels.data(), &info, DIB_RGB_COLORS);
             EndPaint(hwnd, &ps);
@@ -179,8 +183,7 @@ TEST(Win32ScreenGrab, PartsOutsideTheScreenComeBackBlack) {
     const Image straddling = Grab({-4, 300, 12, 8});
     ASSERT_EQ(straddling.width, 12);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 12; ++x)
-            EXPECT_EQ(straddling.at(x, y), x < 4 ? 0u : picture.at(x - 4, y)) << x << "," << y;
+        for (int x = 0; x < 12; ++x) EXPECT_EQ(straddling.at(x, y), x < 4 ? 0u : picture.at(x - 4, y)) << x << "," << y;
 }
 
 // Popup window -----------------------------------------------------------
@@ -252,8 +255,8 @@ TEST_F(Win32Popup, PointerHitsOnlyWhereAlphaIsAbove50) {
         LRESULT expected;
     };
     const Case cases[] = {
-        {10, 10, HTCLIENT},        {149, 60, HTCLIENT},       {150, 60, HTTRANSPARENT},
-        {299, 0, HTTRANSPARENT},   {20, 119, HTCLIENT},       {0, 0, HTCLIENT},
+        {10, 10, HTCLIENT},      {149, 60, HTCLIENT}, {150, 60, HTTRANSPARENT},
+        {299, 0, HTTRANSPARENT}, {20, 119, HTCLIENT}, {0, 0, HTCLIENT},
     };
     for (const Case& c : cases) {
         const LRESULT hit = SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(1610 + c.x, 910 + c.y));
@@ -265,7 +268,9 @@ TEST_F(Win32Popup, PointerHitsOnlyWhereAlphaIsAbove50) {
     EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(1620, 920)), HTTRANSPARENT);
 }
 
-LPARAM Point(int x, int y) { return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y))); }
+LPARAM Point(int x, int y) {
+    return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y)));
+}
 
 TEST_F(Win32Popup, MouseMessagesReachTheListenerWithWindowAndScreenPoints) {
     struct Case {
@@ -282,7 +287,9 @@ TEST_F(Win32Popup, MouseMessagesReachTheListenerWithWindowAndScreenPoints) {
         {WM_LBUTTONDBLCLK, MK_LBUTTON, Point(9, 9), {PopupMouseAction::DoubleClick, 9, 9, 1619, 919, 0}},
         // Wheel messages carry screen points.
         {WM_MOUSEWHEEL, MAKEWPARAM(0, 120), Point(1700, 950), {PopupMouseAction::Wheel, 90, 40, 1700, 950, 120}},
-        {WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-240)), Point(1600, 900),
+        {WM_MOUSEWHEEL,
+         MAKEWPARAM(0, static_cast<WORD>(-240)),
+         Point(1600, 900),
          {PopupMouseAction::Wheel, -10, -10, 1600, 900, -240}},
     };
     for (const Case& c : cases) {
@@ -381,7 +388,8 @@ TEST(Win32Overlay, ReportsButtonsKeysAndPointerStepsUntilClosed) {
     // Keyboard and pointer are the overlay's.
     EXPECT_TRUE(PumpUntil([&] { return GetFocus() == hwnd; }));
     EXPECT_EQ(GetCapture(), hwnd);
-    // Held inside the window, the pointer has moved onto it: that move is not ours to check.
+    // Held inside the window, the pointer has moved onto it: that move is not
+    // ours to check.
     events.log.clear();
 
     SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(30, 40));

@@ -1,7 +1,6 @@
 // The graphics API over GDI+: what the popup engine and the overlay rely on,
 // checked on the pixels GDI+ leaves in our pictures.
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <algorithm>
@@ -46,7 +45,7 @@ GRect InkBox(const Bitmap& b) {
 std::string TempPath(const char* name) {
     wchar_t dir[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, dir);
-    return win32::Narrow(dir) + name;
+    return Utf8FromWide(dir) + name;
 }
 
 struct PremultiplyCase {
@@ -134,7 +133,8 @@ TEST(Win32Graphics, DrawImageComposesSourceOverWithItsAlpha) {
     EXPECT_EQ(target.GetPixel(5, 1), kRed);
     EXPECT_EQ(target.GetPixel(2, 1), kRed);
 
-    // A part of the picture, and the same part on a transparent target keeps its alpha.
+    // A part of the picture, and the same part on a transparent target keeps its
+    // alpha.
     Bitmap clear(4, 4);
     {
         Graphics g(clear);
@@ -196,9 +196,8 @@ TEST(Win32Graphics, AlphaRunsStartAbove50AndContinueDownTo50) {
         // The popup's hit mask follows the same rows.
         const std::vector<uint8_t> mask = win32::HitMask(row);
         for (int x = 0; x < row.Width(); ++x) {
-            const bool inRun = std::any_of(c.runs.begin(), c.runs.end(), [x](const GRect& r) {
-                return x + 10 >= r.X && x + 10 < r.X + r.Width;
-            });
+            const bool inRun = std::any_of(c.runs.begin(), c.runs.end(),
+                                           [x](const GRect& r) { return x + 10 >= r.X && x + 10 < r.X + r.Width; });
             EXPECT_EQ(mask[x] != 0, inRun) << x;
         }
     }
@@ -209,7 +208,8 @@ TEST(Win32Graphics, OpaqueCopyReadsStoredChannelsAndLeavesOutsideTransparent) {
     b.SetPixel(1, 1, 0x80FF0000u);
     b.SetPixel(2, 2, 0xFF00FF00u);
     const auto copy = b.OpaqueCopy(1, 1, 3, 3);
-    EXPECT_EQ(copy->GetPixel(0, 0), 0xFF800000u);  // premultiplied red, made opaque
+    EXPECT_EQ(copy->GetPixel(0, 0),
+              0xFF800000u);  // premultiplied red, made opaque
     EXPECT_EQ(copy->GetPixel(1, 1), 0xFF00FF00u);
     EXPECT_EQ(copy->GetPixel(2, 2), 0u);  // outside the source
 }
@@ -302,11 +302,20 @@ TEST(Win32Graphics, AlignmentPlacesTextInTheBox) {
         }
         const GRect ink = InkBox(b);
         ASSERT_GT(ink.Width, 0);
-        // Ink starts within a few pixels of the laid-out edge (side bearings, ascent).
-        if (c.expectLeft >= 0) EXPECT_NEAR(ink.X, c.expectLeft, 3);
-        if (c.expectRight >= 0) EXPECT_NEAR(ink.X + ink.Width, c.expectRight, 3);
-        if (c.expectTop >= 0) EXPECT_NEAR(ink.Y, c.expectTop, 4);
-        if (c.expectBottom >= 0) EXPECT_NEAR(ink.Y + ink.Height, c.expectBottom, 5);
+        // Ink starts within a few pixels of the laid-out edge (side bearings,
+        // ascent).
+        if (c.expectLeft >= 0) {
+            EXPECT_NEAR(ink.X, c.expectLeft, 3);
+        }
+        if (c.expectRight >= 0) {
+            EXPECT_NEAR(ink.X + ink.Width, c.expectRight, 3);
+        }
+        if (c.expectTop >= 0) {
+            EXPECT_NEAR(ink.Y, c.expectTop, 4);
+        }
+        if (c.expectBottom >= 0) {
+            EXPECT_NEAR(ink.Y + ink.Height, c.expectBottom, 5);
+        }
     }
 }
 
@@ -334,7 +343,7 @@ TEST(Win32Graphics, PngRoundTripKeepsPixelsAndBadInputGivesNothing) {
     EXPECT_TRUE(Near(back->GetPixel(4, 3), 0x80336699u, 2));
     EXPECT_EQ(back->GetPixel(1, 1), 0u);
     EXPECT_EQ(back->ToImage().pixels, b.ToImage().pixels);
-    DeleteFileW(win32::Widen(path).c_str());
+    DeleteFileW(WideFromUtf8(path).c_str());
 
     const uint8_t junk[] = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
     EXPECT_EQ(Bitmap::Decode(junk), nullptr);
