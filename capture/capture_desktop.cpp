@@ -1,5 +1,7 @@
 #include "capture/capture_desktop.h"
 
+#include <algorithm>
+
 #include "capture/capture_area.h"
 #include "platform/active_window.h"
 #include "platform/codecs/png_codec.h"
@@ -12,6 +14,12 @@ TCaptureDesktop RealCaptureDesktop(TCaptureState& State) {
     d.primaryScreen = [] { return platform::PrimaryScreenRect(); };
     d.screens = [] { return platform::Screens(); };
     d.pointer = [] { return platform::GetCursorPos(); };
+    d.scale = [](const platform::ScreenRect& area) {
+        double densest = 1.0;
+        for (const platform::Screen& s : platform::Screens())
+            if (!platform::Intersect(area, s.rect).empty()) densest = std::max(densest, s.scale);
+        return densest;
+    };
     d.grab = [prepared = std::move(State.PreparedGrabber)](
                  const platform::ScreenRect& area) -> std::unique_ptr<platform::IScreenPicture> {
         std::shared_ptr<platform::IScreenGrabber> grabber = prepared ? prepared : platform::CreateScreenGrabber();

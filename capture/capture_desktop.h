@@ -21,6 +21,9 @@ struct TCaptureDesktop {
     // capture copies another screen than the primary one.
     std::function<platform::ScreenList()> screens;
     std::function<platform::ScreenPoint()> pointer;
+    // Screen pixels per design pixel on the screens an area lies on (the
+    // densest of them); unset means 1. The loupe's cells grow by it.
+    std::function<double(const platform::ScreenRect&)> scale;
     // The screen's pixels of an area (root coordinates); null when refused.
     std::function<std::unique_ptr<platform::IScreenPicture>(const platform::ScreenRect&)> grab;
     // The active window's outer frame (root coordinates), if any.

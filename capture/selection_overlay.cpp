@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "capture/capture_area.h"
+#include "common/screen_scale.h"
 
 using capture::TPoint;
 
@@ -52,9 +53,12 @@ void TMainWindow::Start() {
     }
     DCSize = {FScreen.width, FScreen.height};
 
-    // Fit the loupe into half the screen; the lowered counts are kept.
-    FLoupe = capture::FitLoupe(DCSize.X, DCSize.Y, FState.UseZoom, FState.ZoomScale, FState.ZoomCountX,
-                               FState.ZoomCountY);
+    // Fit the loupe into half the screen; the lowered counts are kept. On a
+    // dense screen its cells grow with the screen, so that one picture pixel
+    // stays a cell the eye can aim at.
+    const double density = FDesktop.scale ? UsableScaleFactor(FDesktop.scale(FScreen)) : 1.0;
+    FLoupe = capture::FitLoupe(DCSize.X, DCSize.Y, FState.UseZoom, ScaleLength(FState.ZoomScale, density),
+                               FState.ZoomCountX, FState.ZoomCountY);
     if (FLoupe.visible) {
         FState.ZoomCountX = FLoupe.countX;
         FState.ZoomCountY = FLoupe.countY;

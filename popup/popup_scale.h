@@ -1,12 +1,11 @@
 #pragma once
 // How a window laid out in design pixels is shown on a denser screen: every
-// position, size and font size is multiplied by the screen's factor and
-// rounded to whole pixels, halves away from zero (so a delta of -10 and one
-// of +10 stay mirror images). A position and a size are rounded each on its
-// own, so items of equal size stay equal. At a factor of 1 every value comes
-// back unchanged.
+// position, size and font size goes through the one rounding rule of
+// ScaleLength. A position and a size are rounded each on its own, so items of
+// equal size stay equal.
 #include <cstdint>
 
+#include "common/screen_scale.h"
 #include "popup/popup_wnd.h"
 
 struct TScale {
@@ -20,8 +19,3 @@ struct TScale {
     // An em size in pixels; never below 1.
     int32_t FontSize(int32_t size) const;
 };
-
-// The factor a window uses on a screen of that scale: the scale itself, but
-// one that is not a number, below 1 or above 4 counts as 1 (a window never
-// shrinks below its design size, nor grows off any screen).
-double UsableScaleFactor(double scale);

@@ -291,6 +291,18 @@ TEST_F(AppWindowsDenseTest, AtTwiceTheDensityWindowsAreTwiceTheSizeAndButtonsAns
     // The overlay grabs the pointer once it is viewable; drag when it answers.
     std::this_thread::sleep_for(300ms);
     x.MovePointer(100, 80);
+    // The loupe at the bottom left keeps 51 cells across and fits 29 down;
+    // its cells of 9 design pixels are 18 screen pixels: grid lines at 0, 18
+    // and 36 from its edge, the cells' middles (9, 27) show the desktop.
+    const int loupeTop = 1080 - 5 - (29 * 18 + 1);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const auto row = x.Grab({5, loupeTop + 2 * 18 + 9, 2 * 18 + 1, 1});
+            const uint32_t grid = 0xC8C8C8;
+            return row.size() == 37 && row[0] == grid && row[18] == grid && row[36] == grid && row[9] != grid &&
+                   row[27] != grid;
+        },
+        3s));
     x.Button(1, true);
     x.MovePointer(300, 200);
     x.Button(1, false);

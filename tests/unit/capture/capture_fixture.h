@@ -94,6 +94,7 @@ public:
     ScreenRect primary;
     std::optional<ScreenRect> active;
     bool grabFails = false, writeFails = false;
+    double density = 1.0;  // screen pixels per design pixel
     std::map<std::string, Image> files;
     std::deque<std::function<void()>> queue;
     FakeWindow::Shared window;
@@ -107,6 +108,7 @@ public:
     capture::TCaptureDesktop Make() {
         capture::TCaptureDesktop d;
         d.primaryScreen = [this] { return primary; };
+        d.scale = [this](const ScreenRect&) { return density; };
         d.grab = [this](const ScreenRect& area) -> std::unique_ptr<platform::IScreenPicture> {
             if (grabFails) return nullptr;
             Image out(area.width, area.height);

@@ -240,4 +240,31 @@ TEST_F(OverlayTest, LoweredCountsStay) {
     wide.RunQueue();
 }
 
+// On a dense screen the loupe's cells grow by the screen's factor (rounded
+// as the windows round); the overlay itself stays one screen pixel per
+// picture pixel. Factors that make no sense count as 1.
+TEST_F(OverlayTest, LoupeCellsGrowWithTheScreensDensity) {
+    struct Case {
+        double density;
+        int pitch;
+    };
+    for (const Case c : {Case{1.0, 9}, Case{1.25, 11}, Case{1.5, 14}, Case{2.0, 18}, Case{0.5, 9}, Case{9.0, 9}}) {
+        SCOPED_TRACE(c.density);
+        Desktop dense{NoisePicture(1000, 600, 2)};
+        dense.density = c.density;
+        dense.state.ZoomScale = 9;
+        dense.state.ZoomCountX = 11;
+        dense.state.ZoomCountY = 7;
+        TMainWindow* o = dense.Start(0);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->Loupe().scale, c.pitch);
+        EXPECT_EQ(o->Loupe().countX, 11);
+        EXPECT_EQ(o->Loupe().width, 11 * c.pitch + 1);
+        EXPECT_EQ(o->Loupe().height, 7 * c.pitch + 1);
+        EXPECT_EQ(dense.window.shown.width, 1000);
+        o->Cancel();
+        dense.RunQueue();
+    }
+}
+
 }  // namespace
