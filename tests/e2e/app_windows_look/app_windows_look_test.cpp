@@ -5,10 +5,12 @@
 // <build>/test-artifacts/app_windows/ for a look by eye.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -80,71 +82,94 @@ struct LookCase {
 
 void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
 
-class AppWindowsLook : public testing::TestWithParam<LookCase> {
+// A window as the program builds and shows it, grabbed from the screen once
+// its drawing has settled.
+struct Shown {
+    Rect at;      // where the window stands (from its Left and Top) and its size
+    double scale;  // screen pixels per design pixel it was built for
+    Shot shot;
+};
+
+class LookFixture {
 protected:
-    void SetUp() override {
+    LookFixture() {
         std::string pattern = (std::filesystem::temp_directory_path() / "vornika-look-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
         FDir = pattern + "/";
         std::filesystem::create_directories(FDir + "ScreenShots");
-        ASSERT_TRUE(codecs::WritePngFile(Image(320, 200, 0xFF000000 | kShotColour), FDir + "ScreenShots/!screenshot.png"));
+        EXPECT_TRUE(codecs::WritePngFile(Image(320, 200, 0xFF000000 | kShotColour), FDir + "ScreenShots/!screenshot.png"));
     }
-    void TearDown() override {
+    ~LookFixture() {
         std::error_code ec;
         std::filesystem::remove_all(FDir, ec);
     }
+
+    // Builds the case's window with its INI, switches on the items the
+    // program would have shown, shows it and grabs it; the picture is kept
+    // under <build>/test-artifacts/app_windows/<artifact>.png.
+    std::optional<Shown> ShowAndGrab(const LookCase& c, const std::string& artifact) {
+        std::ofstream(FDir + "vornika.ini", std::ios::binary) << c.ini;
+        // As start-up sets them.
+        app::TAppState state;
+        state.AppDir = FDir;
+        state.ResDir = FDir + "Res/";
+        state.Capture.ScrShotDir = FDir + "ScreenShots/";
+        TSettings settings(FDir + "vornika.ini");
+        InitSettings(settings, [] {});
+        TAppWindows m(settings, state, TEventProc{});
+        m.ScrShotWidth = 320;
+        m.ScrShotHeight = 200;
+        std::unique_ptr<TPopupWnd>& field =
+            c.window == Which::Main ? m.pwMain : c.window == Which::OnePic ? m.pwOnePic : m.pwListPics;
+        m.BuildWindow(field, false);
+        if (!field) return std::nullopt;
+        for (const char* name : c.shown) {
+            if (!field->ItemByName(name)) {
+                ADD_FAILURE() << "no item " << name;
+                return std::nullopt;
+            }
+            field->ItemByName(name)->SetVisible(true);
+        }
+        if (TPopupWndItem* bar = field->ItemByName("ProgressBar1")) bar->ProgressPos = 50;
+        m.ShowPopup(field.get());
+        if (!platform::ProcessEventsUntil([&] { return field->IsVisible(); }, 5000)) return std::nullopt;
+        Shown out{{field->Left, field->Top, field->Width(), field->Height()}, field->ScaleFactor(),
+                  Shot{Image(field->Width(), field->Height())}};
+        // A point on the light face, below the middle of the top edge.
+        const std::size_t face = std::size_t(std::lround(40 * out.scale)) * out.at.width + out.at.width / 2;
+        std::vector<uint32_t> last;
+        platform::ProcessEventsUntil(
+            [&] {
+                std::vector<uint32_t> now = Session->Grab(out.at);
+                // Settled: the light face is on screen and two grabs agree.
+                const bool same = now.size() > face && now == last && Light(now[face]);
+                last = std::move(now);
+                return same;
+            },
+            3000);
+        if (last.size() != out.shot.img.pixels.size()) return std::nullopt;
+        out.shot.img.pixels = last;
+        const char* build = std::getenv("VORNIKA_BUILD_DIR");
+        const std::string dir = std::string(build ? build : ".") + "/test-artifacts/app_windows";
+        std::filesystem::create_directories(dir);
+        codecs::WritePngFile(out.shot.img, dir + "/" + artifact + ".png");
+        m.HideAllWindows();
+        EXPECT_FALSE(m.AnyWindowVisible());
+        return out;
+    }
+
     std::string FDir;
 };
 
+class AppWindowsLook : public LookFixture, public testing::TestWithParam<LookCase> {};
+
 TEST_P(AppWindowsLook, WindowShowsItsItems) {
     const LookCase& c = GetParam();
-    std::ofstream(FDir + "vornika.ini", std::ios::binary) << c.ini;
-    // As start-up sets them.
-    app::TAppState state;
-    state.AppDir = FDir;
-    state.ResDir = FDir + "Res/";
-    state.Capture.ScrShotDir = FDir + "ScreenShots/";
-    TSettings settings(FDir + "vornika.ini");
-    InitSettings(settings, [] {});
-    TAppWindows m(settings, state, TEventProc{});
-    m.ScrShotWidth = 320;
-    m.ScrShotHeight = 200;
-    std::unique_ptr<TPopupWnd>& field =
-        c.window == Which::Main ? m.pwMain : c.window == Which::OnePic ? m.pwOnePic : m.pwListPics;
-    m.BuildWindow(field, false);
-    ASSERT_TRUE(field);
-    for (const char* name : c.shown) {
-        ASSERT_TRUE(field->ItemByName(name)) << name;
-        field->ItemByName(name)->SetVisible(true);
-    }
-    if (TPopupWndItem* bar = field->ItemByName("ProgressBar1")) bar->ProgressPos = 50;
-    m.ShowPopup(field.get());
-    ASSERT_TRUE(platform::ProcessEventsUntil([&] { return field->IsVisible(); }, 5000));
+    const std::optional<Shown> shown = ShowAndGrab(c, std::string("look_") + c.name);
+    ASSERT_TRUE(shown);
     // Defaults: centred, 10 pixels above the bottom of the work area.
-    const Rect at{(1280 - 300) / 2, 760 - 120 - 10, 300, 120};
-    EXPECT_EQ(field->Left, at.x);
-    EXPECT_EQ(field->Top, at.y);
-
-    Shot s{Image(300, 120)};
-    std::vector<uint32_t> last;
-    platform::ProcessEventsUntil(
-        [&] {
-            std::vector<uint32_t> now = Session->Grab(at);
-            // Settled: the light face is on screen and two grabs agree.
-            const bool same = !now.empty() && now == last && Light(now[40 * 300 + 150]);
-            last = std::move(now);
-            return same;
-        },
-        3000);
-    ASSERT_EQ(last.size(), s.img.pixels.size());
-    s.img.pixels = last;
-    const char* build = std::getenv("VORNIKA_BUILD_DIR");
-    const std::string dir = std::string(build ? build : ".") + "/test-artifacts/app_windows";
-    std::filesystem::create_directories(dir);
-    codecs::WritePngFile(s.img, dir + "/look_" + c.name + ".png");
-    c.check(s);
-    m.HideAllWindows();
-    EXPECT_FALSE(m.AnyWindowVisible());
+    EXPECT_EQ(shown->at, (Rect{(1280 - 300) / 2, 760 - 120 - 10, 300, 120}));
+    c.check(shown->shot);
 }
 
 // Where each look must show what (window-relative boxes).
@@ -193,5 +218,45 @@ const LookCase kLooks[] = {
 
 INSTANTIATE_TEST_SUITE_P(Looks, AppWindowsLook, testing::ValuesIn(kLooks),
                          [](const testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
+
+// The desktop's density (Xft.dpi) decides the windows' scale: at 96, the
+// ordinary density, every look is pixel for pixel the one drawn without any
+// density published; at 192 each is twice the size, and taking every other
+// pixel gives back a window whose items stand where the ordinary one's do.
+class AppWindowsDensity : public LookFixture, public testing::Test {
+protected:
+    ~AppWindowsDensity() override { Session->SetResources(""); }
+};
+
+TEST_F(AppWindowsDensity, AtNinetySixEveryLookIsTheOrdinaryOne) {
+    for (const LookCase& c : kLooks) {
+        SCOPED_TRACE(c.name);
+        Session->SetResources("");
+        const std::optional<Shown> plain = ShowAndGrab(c, std::string("look_") + c.name);
+        Session->SetResources("Xft.antialias:\t1\nXft.dpi:\t96\n");
+        const std::optional<Shown> at96 = ShowAndGrab(c, std::string("look_dpi96_") + c.name);
+        ASSERT_TRUE(plain && at96);
+        EXPECT_EQ(at96->scale, 1.0);
+        EXPECT_EQ(at96->at, plain->at);
+        EXPECT_TRUE(at96->shot.img.pixels == plain->shot.img.pixels);
+    }
+}
+
+TEST_F(AppWindowsDensity, AtOneHundredNinetyTwoEveryLookIsDoubled) {
+    Session->SetResources("Xft.dpi:\t192\n");
+    for (const LookCase& c : kLooks) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Shown> shown = ShowAndGrab(c, std::string("look_dpi192_") + c.name);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->scale, 2.0);
+        // Centred, the delta of -10 doubled, in the 1280 x 760 work area.
+        EXPECT_EQ(shown->at, (Rect{(1280 - 600) / 2, 760 - 240 - 20, 600, 240}));
+        // Every other pixel of the doubled window passes the ordinary look's checks.
+        Shot half{Image(300, 120)};
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 300; ++x) half.img.at(x, y) = shown->shot.img.at(2 * x, 2 * y);
+        c.check(half);
+    }
+}
 
 }  // namespace
