@@ -1,5 +1,5 @@
 #pragma once
-// Owners of GDI handles for the win32_* files.
+// Owners of GDI handles and of windows' state for the win32_* files.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -93,5 +93,26 @@ namespace platform::win32 {
 // UNICODE is defined, and we always call the W functions).
 enum class SystemCursorId : int { Arrow = 32512, Cross = 32515, Hand = 32649 };
 inline HCURSOR SystemCursor(SystemCursorId id) { return LoadCursorW(nullptr, MAKEINTRESOURCEW(static_cast<int>(id))); }
+
+// The object a window procedure works on: handed over as CreateWindowExW's
+// last argument and kept with the window until it goes. owner->Attach(hwnd)
+// is called as the window is created, Attach(nullptr) as it is destroyed.
+// Null for the messages before and after.
+template <class Owner>
+Owner* WindowOwner(HWND hwnd, UINT msg, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* owner = static_cast<Owner*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owner));
+        owner->Attach(hwnd);
+        return owner;
+    }
+    auto* owner = reinterpret_cast<Owner*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (owner && msg == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        owner->Attach(nullptr);
+        return nullptr;
+    }
+    return owner;
+}
 
 }  // namespace platform::win32

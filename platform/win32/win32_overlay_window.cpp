@@ -29,6 +29,8 @@ public:
         if (hwnd_) DestroyWindow(hwnd_);
     }
 
+    void Attach(HWND hwnd) { hwnd_ = hwnd; }
+
     bool Open(const ScreenRect& area, const IScreenPicture& picture) override {
         const ImageView pixels = picture.Pixels();
         if (hwnd_ || closed_ || area.empty() || pixels.width != area.width || pixels.height != area.height ||
@@ -94,19 +96,8 @@ private:
     }
 
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-        if (msg == WM_NCCREATE) {
-            auto* self = static_cast<Win32OverlayWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-            self->hwnd_ = hwnd;
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        }
-        auto* self = reinterpret_cast<Win32OverlayWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-        if (msg == WM_NCDESTROY) {
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-            self->hwnd_ = nullptr;
-            return DefWindowProcW(hwnd, msg, wp, lp);
-        }
-        return self->Handle(msg, wp, lp);
+        Win32OverlayWindow* self = WindowOwner<Win32OverlayWindow>(hwnd, msg, lp);
+        return self ? self->Handle(msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
     }
 
     // Every callback is the last thing a branch does: the owner may close

@@ -41,6 +41,8 @@ struct PopupState : std::enable_shared_from_this<PopupState> {
     std::vector<uint8_t> hitMask;
     HCURSOR cursor = SystemCursor(SystemCursorId::Arrow);
 
+    void Attach(HWND window) { hwnd = window; }
+
     bool Hits(int x, int y) const {
         if (x < 0 || y < 0 || x >= pixels.width() || y >= pixels.height()) return false;
         return hitMask[static_cast<std::size_t>(y) * pixels.width() + x] != 0;
@@ -102,19 +104,8 @@ struct PopupState : std::enable_shared_from_this<PopupState> {
 };
 
 LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_NCCREATE) {
-        auto* created = reinterpret_cast<CREATESTRUCTW*>(lp);
-        auto* state = static_cast<PopupState*>(created->lpCreateParams);
-        state->hwnd = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
-    }
-    auto* state = reinterpret_cast<PopupState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    PopupState* state = WindowOwner<PopupState>(hwnd, msg, lp);
     if (!state) return DefWindowProcW(hwnd, msg, wp, lp);
-    if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        state->hwnd = nullptr;
-        return DefWindowProcW(hwnd, msg, wp, lp);
-    }
     const std::shared_ptr<PopupState> keep = state->shared_from_this();
     return keep->Handle(msg, wp, lp);
 }

@@ -18,6 +18,7 @@
 #include "platform/graphics.h"
 #include "platform/overlay_window.h"
 #include "platform/popup_window_host.h"
+#include "platform/win32/win32_gdi.h"
 #include "platform/win32/win32_windows.h"
 
 namespace {
@@ -90,13 +91,11 @@ public:
     }
     ~PictureWindow() { DestroyWindow(hwnd_); }
     HWND hwnd() const { return hwnd_; }
+    void Attach(HWND) {}
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-        if (msg == WM_NCCREATE)
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
-        auto* self = reinterpret_cast<PictureWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        PictureWindow* self = WindowOwner<PictureWindow>(hwnd, msg, lp);
         if (msg == WM_PAINT && self) {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(hwnd, &ps);
