@@ -1,0 +1,201 @@
+// Desktop services on Windows: the shell opens addresses, the clipboard holds
+// CF_UNICODETEXT, message boxes carry the program's title, and the picture
+// dialogs are the shell's common item dialogs.
+#include <windows.h>
+#include <shellapi.h>
+#include <shobjidl.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/win32/win32_message_window.h"
+#include "platform/win32/win32_parts.h"
+#include "platform/win32/win32_text.h"
+
+namespace platform::win32 {
+namespace {
+
+constexpr wchar_t kCaption[] = L"Vornika";
+// Another program may hold the clipboard for a moment.
+constexpr int kClipboardAttempts = 20;
+constexpr DWORD kClipboardPauseMs = 25;
+
+struct ComReleaser {
+    void operator()(IUnknown* p) const {
+        if (p) p->Release();
+    }
+};
+template <typename T>
+using ComPtr = std::unique_ptr<T, ComReleaser>;
+
+struct CoTaskMemFreer {
+    void operator()(void* p) const { CoTaskMemFree(p); }
+};
+
+// Opens the clipboard for the length of its life.
+class ClipboardLock {
+public:
+    explicit ClipboardLock(HWND owner) {
+        for (int i = 0; i < kClipboardAttempts && !FOpen; ++i) {
+            FOpen = OpenClipboard(owner) != FALSE;
+            if (!FOpen) Sleep(kClipboardPauseMs);
+        }
+    }
+    ~ClipboardLock() {
+        if (FOpen) CloseClipboard();
+    }
+    ClipboardLock(const ClipboardLock&) = delete;
+    ClipboardLock& operator=(const ClipboardLock&) = delete;
+    explicit operator bool() const { return FOpen; }
+
+private:
+    bool FOpen = false;
+};
+
+// The dialogs' filter table; the texts live as long as the table.
+class FilterSpecs {
+public:
+    explicit FilterSpecs(const std::vector<FileFilter>& filters) {
+        for (const FileFilter& f : filters) {
+            std::string patterns;
+            for (const std::string& p : f.patterns) patterns += (patterns.empty() ? "" : ";") + p;
+            FTexts.push_back({Wide(f.description), Wide(patterns)});
+        }
+        for (const auto& [name, spec] : FTexts) FSpecs.push_back({name.c_str(), spec.c_str()});
+    }
+    void ApplyTo(IFileDialog& dialog) const {
+        if (!FSpecs.empty()) dialog.SetFileTypes(static_cast<UINT>(FSpecs.size()), FSpecs.data());
+    }
+
+private:
+    std::vector<std::pair<std::wstring, std::wstring>> FTexts;
+    std::vector<COMDLG_FILTERSPEC> FSpecs;
+};
+
+std::string ItemPath(IShellItem& item) {
+    PWSTR raw = nullptr;
+    if (FAILED(item.GetDisplayName(SIGDN_FILESYSPATH, &raw)) || !raw) return {};
+    const std::unique_ptr<wchar_t, CoTaskMemFreer> path(raw);
+    return Utf8(path.get());
+}
+
+template <typename T>
+ComPtr<T> NewComObject(REFCLSID cls) {
+    T* raw = nullptr;
+    if (FAILED(CoCreateInstance(cls, nullptr, CLSCTX_INPROC_SERVER, __uuidof(T), reinterpret_cast<void**>(&raw))))
+        return nullptr;
+    return ComPtr<T>(raw);
+}
+
+class Win32Desktop final : public IDesktop {
+public:
+    void SetClipboardText(const std::string& text) override {
+        const std::wstring wide = Wide(text);
+        const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        if (!memory) return;
+        if (void* p = GlobalLock(memory)) {
+            std::memcpy(p, wide.c_str(), bytes);
+            GlobalUnlock(memory);
+        }
+        ClipboardLock clipboard(FWindow.Handle());
+        // Once SetClipboardData took it, the memory belongs to the system.
+        if (!clipboard || !EmptyClipboard() || !SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+    }
+
+    std::string ClipboardText() override {
+        ClipboardLock clipboard(FWindow.Handle());
+        if (!clipboard) return {};
+        const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+        if (!data) return {};
+        const auto* p = static_cast<const wchar_t*>(GlobalLock(data));
+        if (!p) return {};
+        // Up to the first NUL, and never past the block.
+        const std::size_t limit = GlobalSize(data) / sizeof(wchar_t);
+        std::size_t n = 0;
+        while (n < limit && p[n] != L'\0') ++n;
+        std::string text = Utf8(std::wstring_view(p, n));
+        GlobalUnlock(data);
+        return text;
+    }
+
+    void ShowMessage(const std::string& text) override {
+        MessageBoxW(nullptr, Wide(text).c_str(), kCaption, MB_OK | MB_ICONWARNING | MB_TOPMOST | MB_SETFOREGROUND);
+    }
+
+    bool AskYesNo(const std::string& text) override {
+        return MessageBoxW(nullptr, Wide(text).c_str(), kCaption,
+                           MB_YESNO | MB_ICONQUESTION | MB_TOPMOST | MB_SETFOREGROUND) == IDYES;
+    }
+
+    std::vector<std::string> ChooseOpenFiles(const std::vector<FileFilter>& filters) override {
+        std::vector<std::string> result;
+        const ComPtr<IFileOpenDialog> dialog = NewComObject<IFileOpenDialog>(CLSID_FileOpenDialog);
+        if (!dialog) return result;
+        FILEOPENDIALOGOPTIONS options = 0;
+        dialog->GetOptions(&options);
+        dialog->SetOptions(options | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST | FOS_FORCEFILESYSTEM);
+        const FilterSpecs specs(filters);
+        specs.ApplyTo(*dialog);
+        IShellItemArray* rawItems = nullptr;
+        if (FAILED(dialog->Show(nullptr)) || FAILED(dialog->GetResults(&rawItems))) return result;
+        const ComPtr<IShellItemArray> items(rawItems);
+        DWORD count = 0;
+        items->GetCount(&count);
+        for (DWORD i = 0; i < count; ++i) {
+            IShellItem* rawItem = nullptr;
+            if (FAILED(items->GetItemAt(i, &rawItem))) continue;
+            const ComPtr<IShellItem> item(rawItem);
+            if (std::string path = ItemPath(*item); !path.empty()) result.push_back(std::move(path));
+        }
+        return result;
+    }
+
+    std::optional<SaveChoice> ChooseSaveFile(const std::vector<FileFilter>& filters, int filterIndex,
+                                             const std::string& defaultSuffix,
+                                             const std::string& proposedName) override {
+        const ComPtr<IFileSaveDialog> dialog = NewComObject<IFileSaveDialog>(CLSID_FileSaveDialog);
+        if (!dialog) return std::nullopt;
+        FILEOPENDIALOGOPTIONS options = 0;
+        dialog->GetOptions(&options);
+        // The caller decides about an existing file, as on the other systems.
+        dialog->SetOptions((options | FOS_FORCEFILESYSTEM) & ~FOS_OVERWRITEPROMPT);
+        const FilterSpecs specs(filters);
+        specs.ApplyTo(*dialog);
+        if (filterIndex >= 1 && filterIndex <= static_cast<int>(filters.size()))
+            dialog->SetFileTypeIndex(static_cast<UINT>(filterIndex));
+        const std::string suffix = defaultSuffix.rfind('.', 0) == 0 ? defaultSuffix.substr(1) : defaultSuffix;
+        if (!suffix.empty()) dialog->SetDefaultExtension(Wide(suffix).c_str());
+        if (!proposedName.empty()) dialog->SetFileName(Wide(proposedName).c_str());
+        IShellItem* rawItem = nullptr;
+        if (FAILED(dialog->Show(nullptr)) || FAILED(dialog->GetResult(&rawItem))) return std::nullopt;
+        const ComPtr<IShellItem> item(rawItem);
+        SaveChoice choice;
+        choice.fileName = ItemPath(*item);
+        if (choice.fileName.empty()) return std::nullopt;
+        UINT chosen = 1;
+        if (SUCCEEDED(dialog->GetFileTypeIndex(&chosen)) && chosen >= 1) choice.filterIndex = static_cast<int>(chosen);
+        return choice;
+    }
+
+protected:
+    void LaunchBrowser(const std::string& url) override {
+        // Only http and https addresses come here (OpenUrl checks): the shell
+        // hands them to the default browser. A result of 32 or less is a failure.
+        const auto result = reinterpret_cast<INT_PTR>(
+            ShellExecuteW(nullptr, L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        if (result <= 32) BrowserFailed(url);
+    }
+
+private:
+    // The clipboard's owner while this program holds its text.
+    MessageWindow FWindow{MessageWindow::Kind::MessageOnly, nullptr};
+};
+
+}  // namespace
+
+std::unique_ptr<IDesktop> CreateDesktop() { return std::make_unique<Win32Desktop>(); }
+
+}  // namespace platform::win32

@@ -1,0 +1,175 @@
+// The notification-area icon with Shell_NotifyIconW, owned by a hidden
+// top-level window that hears its clicks and "TaskbarCreated" (a restarted
+// shell, or a tray that came after the program: the icon is added again).
+// The menu is a popup menu with the built-in pictures.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <vector>
+
+#include "platform/tray_icon.h"
+#include "platform/win32/win32_message_window.h"
+#include "platform/win32/win32_parts.h"
+#include "platform/win32/win32_picture.h"
+#include "platform/win32/win32_text.h"
+
+namespace platform::win32 {
+namespace {
+
+constexpr UINT kTrayCallback = WM_APP + 3;
+constexpr UINT kIconId = 1;
+
+struct MenuDeleter {
+    void operator()(HMENU m) const { DestroyMenu(m); }
+};
+using UniqueMenu = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
+
+bool Held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+template <std::size_t N>
+void CopyText(wchar_t (&target)[N], const std::string& text) {
+    std::wcsncpy(target, Wide(text).c_str(), N - 1);
+    target[N - 1] = L'\0';
+}
+
+class Win32TrayIcon final : public ITrayIcon {
+public:
+    Win32TrayIcon()
+        : FTaskbarCreated(RegisterWindowMessageW(L"TaskbarCreated")),
+          FIcon(ResourceIcon("tray_icon", GetSystemMetrics(SM_CXSMICON))),
+          FWindow(MessageWindow::Kind::TopLevel,
+                  [this](UINT message, WPARAM, LPARAM lParam) { return Handle(message, lParam); }) {}
+
+    ~Win32TrayIcon() override {
+        if (FAdded) {
+            NOTIFYICONDATAW data = Data(0);
+            Shell_NotifyIconW(NIM_DELETE, &data);
+        }
+    }
+
+    void SetHint(const std::string& hint) override {
+        FHint = hint;
+        if (FAdded) {
+            NOTIFYICONDATAW data = Data(NIF_TIP);
+            Shell_NotifyIconW(NIM_MODIFY, &data);
+        }
+    }
+
+    void SetMenu(std::vector<TrayMenuItem> items) override {
+        FMenu.reset(CreatePopupMenu());
+        FPictures.clear();
+        FItems = std::move(items);
+        const int pictureSize = GetSystemMetrics(SM_CXSMICON);
+        for (std::size_t i = 0; i < FItems.size(); ++i) {
+            const TrayMenuItem& item = FItems[i];
+            if (item.caption == "-") {
+                AppendMenuW(FMenu.get(), MF_SEPARATOR, 0, nullptr);
+                continue;
+            }
+            std::wstring caption = Wide(item.caption);
+            MENUITEMINFOW info{};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_ID | MIIM_STRING;
+            info.wID = static_cast<UINT>(i + 1);  // 0 is "nothing chosen"
+            info.dwTypeData = caption.data();
+            if (!item.imageResource.empty()) {
+                if (UniqueBitmap picture = ResourceBitmap(item.imageResource, pictureSize)) {
+                    info.fMask |= MIIM_BITMAP;
+                    info.hbmpItem = picture.get();
+                    FPictures.push_back(std::move(picture));
+                }
+            }
+            InsertMenuItemW(FMenu.get(), GetMenuItemCount(FMenu.get()), TRUE, &info);
+        }
+    }
+
+    void Show() override {
+        FShown = true;
+        if (!Add())
+            std::fputs("Vornika: no notification area is running; the icon will appear when one starts. "
+                       "Print Screen works meanwhile.\n",
+                       stderr);
+    }
+
+    void ShowBalloon(const std::string& title, const std::string& text) override {
+        if (!FAdded) return;
+        NOTIFYICONDATAW data = Data(NIF_INFO);
+        CopyText(data.szInfoTitle, title);
+        CopyText(data.szInfo, text);
+        data.dwInfoFlags = NIIF_WARNING;
+        Shell_NotifyIconW(NIM_MODIFY, &data);
+    }
+
+private:
+    NOTIFYICONDATAW Data(UINT flags) const {
+        NOTIFYICONDATAW data{};
+        data.cbSize = sizeof data;
+        data.hWnd = FWindow.Handle();
+        data.uID = kIconId;
+        data.uFlags = flags;
+        data.uCallbackMessage = kTrayCallback;
+        data.hIcon = FIcon ? FIcon.get() : LoadIconW(nullptr, IDI_APPLICATION);
+        CopyText(data.szTip, FHint);
+        return data;
+    }
+
+    bool Add() {
+        NOTIFYICONDATAW data = Data(NIF_MESSAGE | NIF_ICON | NIF_TIP);
+        FAdded = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+        return FAdded;
+    }
+
+    std::optional<LRESULT> Handle(UINT message, LPARAM lParam) {
+        if (message == FTaskbarCreated && FTaskbarCreated != 0) {
+            if (FShown) Add();
+            return 0;
+        }
+        if (message != kTrayCallback) return std::nullopt;
+        switch (LOWORD(lParam)) {
+            case WM_LBUTTONUP: Clicked(); break;
+            case WM_RBUTTONUP:
+            case WM_CONTEXTMENU: PopUpMenu(); break;
+            default: break;
+        }
+        return 0;
+    }
+
+    // Two quick clicks come as two releases: each one counts.
+    void Clicked() {
+        if (OnClick) OnClick({Held(VK_CONTROL), Held(VK_SHIFT), Held(VK_MENU)});
+    }
+
+    void PopUpMenu() {
+        if (!FMenu) return;
+        POINT at{};
+        GetCursorPos(&at);
+        // Without the foreground the menu would not close when the user
+        // clicks elsewhere; the empty message after it lets it close at once.
+        SetForegroundWindow(FWindow.Handle());
+        const UINT chosen = static_cast<UINT>(TrackPopupMenu(FMenu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
+                                                             at.x, at.y, 0, FWindow.Handle(), nullptr));
+        PostMessageW(FWindow.Handle(), WM_NULL, 0, 0);
+        if (chosen == 0 || chosen > FItems.size()) return;
+        // A copy: the command may set a new menu.
+        const std::function<void()> command = FItems[chosen - 1].onClick;
+        if (command) command();
+    }
+
+    UINT FTaskbarCreated;
+    UniqueIcon FIcon;
+    std::string FHint;
+    std::vector<TrayMenuItem> FItems;
+    std::vector<UniqueBitmap> FPictures;
+    UniqueMenu FMenu;
+    bool FShown = false;
+    bool FAdded = false;
+    MessageWindow FWindow;
+};
+
+}  // namespace
+
+std::unique_ptr<ITrayIcon> CreateTrayIcon() { return std::make_unique<Win32TrayIcon>(); }
+
+}  // namespace platform::win32
