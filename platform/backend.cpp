@@ -12,8 +12,12 @@
 #include "platform/overlay_window.h"
 #include "platform/popup_window_host.h"
 #include "platform/tray_icon.h"
+#ifdef _WIN32
+#include "platform/win32/win32_backend.h"
+#else
 #include "platform/wayland/wayland_backend.h"
 #include "platform/x11/x11_backend.h"
+#endif
 
 namespace platform {
 namespace {
@@ -26,8 +30,12 @@ struct BackendEntry {
 
 // Preferred first: the first one that fits the session is taken.
 constexpr BackendEntry kBackends[] = {
+#ifdef _WIN32
+    {"win32", &win32::CreateWin32Backend, nullptr},
+#else
     {"wayland", &wayland::CreateWaylandBackend, &wayland::IsWaylandSession},
     {"x11", &x11::CreateX11Backend, nullptr},
+#endif
 };
 
 std::string RequestedName() {

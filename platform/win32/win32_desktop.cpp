@@ -196,6 +196,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IDesktop> CreateDesktop() { return std::make_unique<Win32Desktop>(); }
+std::unique_ptr<IDesktop> CreateWin32Desktop() { return std::make_unique<Win32Desktop>(); }
 
 }  // namespace platform::win32

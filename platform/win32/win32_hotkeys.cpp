@@ -52,6 +52,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IGlobalHotkeys> CreateGlobalHotkeys() { return std::make_unique<Win32Hotkeys>(); }
+std::unique_ptr<IGlobalHotkeys> CreateWin32GlobalHotkeys() { return std::make_unique<Win32Hotkeys>(); }
 
 }  // namespace platform::win32

@@ -12,9 +12,9 @@ class ITrayIcon;
 namespace platform::win32 {
 
 // Each made and used on the UI thread.
-std::unique_ptr<IOneShotTimer> CreateOneShotTimer();
-std::unique_ptr<ITrayIcon> CreateTrayIcon();
-std::unique_ptr<IGlobalHotkeys> CreateGlobalHotkeys();
-std::unique_ptr<IDesktop> CreateDesktop();
+std::unique_ptr<IOneShotTimer> CreateWin32OneShotTimer();
+std::unique_ptr<ITrayIcon> CreateWin32TrayIcon();
+std::unique_ptr<IGlobalHotkeys> CreateWin32GlobalHotkeys();
+std::unique_ptr<IDesktop> CreateWin32Desktop();
 
 }  // namespace platform::win32

@@ -59,6 +59,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IOneShotTimer> CreateOneShotTimer() { return std::make_unique<Win32OneShotTimer>(); }
+std::unique_ptr<IOneShotTimer> CreateWin32OneShotTimer() { return std::make_unique<Win32OneShotTimer>(); }
 
 }  // namespace platform::win32

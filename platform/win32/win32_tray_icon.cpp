@@ -170,6 +170,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ITrayIcon> CreateTrayIcon() { return std::make_unique<Win32TrayIcon>(); }
+std::unique_ptr<ITrayIcon> CreateWin32TrayIcon() { return std::make_unique<Win32TrayIcon>(); }
 
 }  // namespace platform::win32
