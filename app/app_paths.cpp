@@ -1,76 +1,71 @@
 #include "app/app_paths.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+
+#include "platform/user_folders.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string WithSlash(const fs::path& p) {
-    std::string s = p.string();
-    if (s.empty() || s.back() != '/') s += '/';
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+constexpr const char* kSeparators = "\\/";
+// A narrow path would be read in the system's code page, not as UTF-8.
+fs::path NativePath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+#else
+constexpr char kSeparator = '/';
+constexpr const char* kSeparators = "/";
+fs::path NativePath(const std::string& path) { return fs::path(path); }
+#endif
+
+std::string WithSeparator(std::string s) {
+    if (s.empty() || s.back() != kSeparator) s += kSeparator;
     return s;
 }
 
-std::string EnvOr(const char* name, const std::string& fallback) {
-    const char* v = std::getenv(name);
-    return (v && *v) ? std::string(v) : fallback;
-}
-
-// The user's pictures folder from user-dirs.dirs, else ~/Pictures.
-fs::path PicturesDir(const std::string& home, const std::string& configHome) {
-    std::ifstream in(configHome + "/user-dirs.dirs");
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::string key = "XDG_PICTURES_DIR=";
-        if (line.rfind(key, 0) != 0) continue;
-        std::string value = line.substr(key.size());
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
-        if (!value.empty() && value.front() == '/') return value;
-    }
-    return fs::path(home) / "Pictures";
+// The executable's name without its last extension (a leading dot stays).
+std::string Stem(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 || name == ".." ? name : name.substr(0, dot);
 }
 
 }  // namespace
 
-void CreateAppFolders(const AppPaths& paths) {
-    std::error_code ec;
-    fs::create_directories(paths.AppDir, ec);
-    // One level beside the program; under the user's pictures folder, which
-    // a fresh account may not have yet, the whole path.
-    fs::create_directories(paths.ScrShotDir, ec);
+std::string FileNameOf(const std::string& Path) {
+    const std::size_t slash = Path.find_last_of(kSeparators);
+    return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
 
-std::string CurrentExePath() {
+void CreateAppFolders(const AppPaths& paths) {
     std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : p.string();
+    fs::create_directories(NativePath(paths.AppDir), ec);
+    // One level beside the program; under the user's pictures folder, which
+    // a fresh account may not have yet, the whole path.
+    fs::create_directories(NativePath(paths.ScrShotDir), ec);
 }
+
+std::string CurrentExePath() { return platform::CurrentExePath(); }
 
 AppPaths ResolveAppPaths(const std::string& exePath) {
     AppPaths paths;
     paths.ExePath = exePath;
-    const fs::path exe(exePath);
-    const fs::path dir = exe.parent_path();
-    const std::string iniName = exe.stem().string() + ".ini";
+    const std::size_t slash = exePath.find_last_of(kSeparators);
+    // The root folder keeps its separator ("/vornika").
+    const std::string dir = slash == std::string::npos ? std::string() : exePath.substr(0, slash == 0 ? 1 : slash);
+    const std::string iniName = Stem(FileNameOf(exePath)) + ".ini";
 
-    if (access(dir.c_str(), W_OK) == 0) {
-        paths.AppDir = WithSlash(dir);
+    if (!dir.empty() && platform::CanWriteIn(WithSeparator(dir))) {
+        paths.AppDir = WithSeparator(dir);
         paths.IniPath = paths.AppDir + iniName;
-        paths.ScrShotDir = paths.AppDir + "ScreenShots/";
-        paths.ResDir = paths.AppDir + "Res/";
+        paths.ScrShotDir = paths.AppDir + "ScreenShots" + kSeparator;
+        paths.ResDir = paths.AppDir + "Res" + kSeparator;
         return paths;
     }
-    const std::string home = EnvOr("HOME", "/tmp");
-    const std::string configHome = EnvOr("XDG_CONFIG_HOME", home + "/.config");
-    paths.AppDir = WithSlash(fs::path(configHome) / "vornika");
+    const platform::UserFolders user = platform::PerUserFolders();
+    paths.AppDir = WithSeparator(user.Settings);
     paths.IniPath = paths.AppDir + iniName;
-    paths.ResDir = paths.AppDir + "Res/";
-    paths.ScrShotDir = WithSlash(PicturesDir(home, configHome) / "Vornika");
+    paths.ResDir = paths.AppDir + "Res" + kSeparator;
+    paths.ScrShotDir = WithSeparator(user.Screenshots);
     return paths;
 }

@@ -1,7 +1,12 @@
 #pragma once
-// The autostart entry: an XDG autostart file that starts the program hidden
-// when the user logs in, kept in line with [Auto] AutoStart.
+// The autostart entry that starts the program hidden when the user logs in,
+// kept in line with [Auto] AutoStart.
 #include <string>
+
+#include "platform/autostart.h"
+#ifndef _WIN32
+#include "platform/xdg_autostart.h"
+#endif
 
 class TSettings;
 
@@ -9,20 +14,14 @@ class TSettings;
 // dot, first letter upper-case, every later letter lower-case.
 std::string AppTitleFromExePath(const std::string& ExePath);
 
-// $XDG_CONFIG_HOME/autostart/<Title>.desktop; ~/.config when the variable is
-// unset, empty or not an absolute path. Empty when no folder can be found.
-std::string AutoStartEntryPath(const std::string& Title);
-
-// The Exec value for the executable, followed by " /hide": its bare file name
-// when a search of $PATH for that name finds this executable first (an
-// installed program), else its path quoted and escaped so that no character
-// in it can split it or reach a shell.
-std::string AutoStartExecLine(const std::string& ExePath);
-
-// How a shell or a desktop's key binding starts this executable: its bare
-// name when a search of $PATH finds this executable first, else its path
+#ifndef _WIN32
+using platform::AutoStartEntryPath;
+using platform::AutoStartExecLine;
+#endif
+// How a shell or a desktop's key binding starts this executable: on Linux its
+// bare name when a search of $PATH finds this executable first, else its path
 // (in double quotes when it holds a blank).
-std::string ProgramCommand(const std::string& ExePath);
+using platform::ProgramCommand;
 
 // AutoStart on and no entry: the entry is written. An existing entry is left
 // as it is, whatever it holds. AutoStart off: an existing entry is removed.

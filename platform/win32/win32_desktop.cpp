@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/win32/win32_com.h"
 #include "platform/win32/win32_message_window.h"
 #include "platform/win32/win32_parts.h"
 #include "platform/win32/win32_text.h"
@@ -21,14 +22,6 @@ constexpr wchar_t kCaption[] = L"Vornika";
 // Another program may hold the clipboard for a moment.
 constexpr int kClipboardAttempts = 20;
 constexpr DWORD kClipboardPauseMs = 25;
-
-struct ComReleaser {
-    void operator()(IUnknown* p) const {
-        if (p) p->Release();
-    }
-};
-template <typename T>
-using ComPtr = std::unique_ptr<T, ComReleaser>;
 
 struct CoTaskMemFreer {
     void operator()(void* p) const { CoTaskMemFree(p); }
@@ -83,10 +76,9 @@ std::string ItemPath(IShellItem& item) {
 
 template <typename T>
 ComPtr<T> NewComObject(REFCLSID cls) {
-    T* raw = nullptr;
-    if (FAILED(CoCreateInstance(cls, nullptr, CLSCTX_INPROC_SERVER, __uuidof(T), reinterpret_cast<void**>(&raw))))
-        return nullptr;
-    return ComPtr<T>(raw);
+    return MakeCom<T>([&](T** p) {
+        return CoCreateInstance(cls, nullptr, CLSCTX_INPROC_SERVER, __uuidof(T), reinterpret_cast<void**>(p));
+    });
 }
 
 class Win32Desktop final : public IDesktop {

@@ -1,5 +1,7 @@
 #include "platform/win32/win32_picture.h"
 
+#include "platform/win32/win32_com.h"
+
 #include <wincodec.h>
 
 #include <vector>
@@ -13,41 +15,27 @@
 namespace platform::win32 {
 namespace {
 
-struct ComReleaser {
-    void operator()(IUnknown* p) const {
-        if (p) p->Release();
-    }
-};
-template <typename T>
-using ComPtr = std::unique_ptr<T, ComReleaser>;
-
-template <typename T, typename F>
-ComPtr<T> Make(F&& create) {
-    T* raw = nullptr;
-    return SUCCEEDED(create(&raw)) ? ComPtr<T>(raw) : ComPtr<T>();
-}
-
 // The picture as a WIC source in premultiplied BGRA, scaled when asked.
 ComPtr<IWICBitmapSource> Decode(IWICImagingFactory& wic, const std::string& name, int size) {
     const std::span<const uint8_t> bytes = FindResource(name);
     if (bytes.empty()) return {};
-    auto stream = Make<IWICStream>([&](IWICStream** p) { return wic.CreateStream(p); });
+    auto stream = MakeCom<IWICStream>([&](IWICStream** p) { return wic.CreateStream(p); });
     if (!stream || FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()))))
         return {};
-    auto decoder = Make<IWICBitmapDecoder>([&](IWICBitmapDecoder** p) {
+    auto decoder = MakeCom<IWICBitmapDecoder>([&](IWICBitmapDecoder** p) {
         return wic.CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, p);
     });
     if (!decoder) return {};
-    auto frame = Make<IWICBitmapFrameDecode>([&](IWICBitmapFrameDecode** p) { return decoder->GetFrame(0, p); });
+    auto frame = MakeCom<IWICBitmapFrameDecode>([&](IWICBitmapFrameDecode** p) { return decoder->GetFrame(0, p); });
     if (!frame) return {};
-    auto converter = Make<IWICFormatConverter>([&](IWICFormatConverter** p) { return wic.CreateFormatConverter(p); });
+    auto converter = MakeCom<IWICFormatConverter>([&](IWICFormatConverter** p) { return wic.CreateFormatConverter(p); });
     if (!converter || FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
                                                    nullptr, 0, WICBitmapPaletteTypeCustom)))
         return {};
     UINT w = 0, h = 0;
     converter->GetSize(&w, &h);
     if (size <= 0 || (static_cast<int>(w) == size && static_cast<int>(h) == size)) return ComPtr<IWICBitmapSource>(converter.release());
-    auto scaler = Make<IWICBitmapScaler>([&](IWICBitmapScaler** p) { return wic.CreateBitmapScaler(p); });
+    auto scaler = MakeCom<IWICBitmapScaler>([&](IWICBitmapScaler** p) { return wic.CreateBitmapScaler(p); });
     if (!scaler || FAILED(scaler->Initialize(converter.get(), static_cast<UINT>(size), static_cast<UINT>(size),
                                              WICBitmapInterpolationModeFant)))
         return {};
@@ -57,7 +45,7 @@ ComPtr<IWICBitmapSource> Decode(IWICImagingFactory& wic, const std::string& name
 }  // namespace
 
 UniqueBitmap ResourceBitmap(const std::string& name, int size) {
-    auto wic = Make<IWICImagingFactory>([](IWICImagingFactory** p) {
+    auto wic = MakeCom<IWICImagingFactory>([](IWICImagingFactory** p) {
         return CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                 reinterpret_cast<void**>(p));
     });
