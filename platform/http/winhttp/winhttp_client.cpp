@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "common/text.h"
+#include "common/wide_text.h"
 #include "platform/http/winhttp/http_url.h"
 
 namespace platform {
@@ -38,14 +39,6 @@ constexpr const char* kTooLong = "the answer took too long";
 
 constexpr uint16_t kCurlDefaultProxyPort = 1080;
 constexpr std::size_t kChunk = 64 * 1024;
-
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
 
 struct Handle {
     HINTERNET h = nullptr;
@@ -187,7 +180,7 @@ THttpResult THttpClient::Impl::Request(const std::string& Url, const std::string
         std::string host = TrimBlanks(proxy.Host);
         if (StartsWith(LowerAscii(host), "http://")) host = host.substr(7);
         const bool portGiven = proxy.Port > 0 && proxy.Port <= 65535;
-        proxyName = Wide(host + ":" + std::to_string(portGiven ? proxy.Port : kCurlDefaultProxyPort));
+        proxyName = WideFromUtf8(host + ":" + std::to_string(portGiven ? proxy.Port : kCurlDefaultProxyPort));
     }
     // No user agent here: the head lines carry it, in their own place.
     Handle session(WinHttpOpen(nullptr, viaProxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
@@ -200,10 +193,10 @@ THttpResult THttpClient::Impl::Request(const std::string& Url, const std::string
     // A name below localhost never reaches the resolver (it would not know
     // it); the Host line still names it.
     const std::string connectHost = !viaProxy && winhttp::IsLocalhostName(url->Host) ? "127.0.0.1" : url->Host;
-    Handle connection(WinHttpConnect(session.h, Wide(connectHost).c_str(), url->Port, 0));
+    Handle connection(WinHttpConnect(session.h, WideFromUtf8(connectHost).c_str(), url->Port, 0));
     if (!connection.h) return fail(Reason(GetLastError(), false));
     const wchar_t* verb = source ? L"POST" : L"GET";
-    HINTERNET request = WinHttpOpenRequest(connection.h, verb, Wide(url->Target).c_str(), nullptr,
+    HINTERNET request = WinHttpOpenRequest(connection.h, verb, WideFromUtf8(url->Target).c_str(), nullptr,
                                            WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                            WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY);
     if (!request) return fail(Reason(GetLastError(), false));
@@ -237,7 +230,7 @@ THttpResult THttpClient::Impl::Request(const std::string& Url, const std::string
     }
     std::string joined;
     for (const std::string& line : winhttp::HeadLines(head)) joined += line + "\r\n";
-    const std::wstring wideHead = Wide(joined);
+    const std::wstring wideHead = WideFromUtf8(joined);
     if (!WinHttpAddRequestHeaders(request, wideHead.c_str(), static_cast<DWORD>(wideHead.size()),
                                   WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
         return fail(Reason(GetLastError(), false));

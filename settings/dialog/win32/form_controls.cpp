@@ -1,0 +1,451 @@
+// The builders of the page's controls, their layout, and the handlers that
+// keep the items' temporary values. Handlers listen only to what the user
+// does: while the program fills a page (FRebuilding) nothing is stored.
+#include "settings/dialog/win32/form_controls.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "common/wide_text.h"
+#include "settings/dialog/integer_rules.h"
+
+namespace win32dialog {
+namespace {
+
+using TControl = TFormSettings::TControl;
+using TKind = TControl::TKind;
+
+constexpr TDockMargins ControlMargins{5, 2, 5, 2};
+constexpr TDockMargins GroupBoxMargins{2, 2, 2, 2};
+// The group box's frame and caption around what it holds: 24 pixels in all.
+constexpr TDockMargins GroupBoxInsets{6, 18, 6, 6};
+constexpr int NoLengthLimit = 32767;
+constexpr int CheckBoxGlyph = 20;       // the box and the gap before the caption
+constexpr int DefaultEditWidth = 121;   // an edit in a row without a width of its own
+constexpr int ComboDropHeight = 160;    // the open list of a combo box
+
+// Buttons and group boxes read '&' as a shortcut mark; captions are shown as written.
+std::wstring LiteralCaption(const std::string& caption) {
+    std::wstring out;
+    for (wchar_t c : WideFromUtf8(caption)) {
+        out += c;
+        if (c == L'&') out += L'&';
+    }
+    return out;
+}
+
+std::wstring WindowText(HWND w) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(w)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(w, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+int ItemMaxLen(const TSettingsItem& item) { return item.MaxLen > 0 ? item.MaxLen : 0; }
+
+TBox Inside(const TBox& box, const TDockMargins& insets) {
+    return {box.Left + insets.Left, box.Top + insets.Top, std::max(0, box.Width - insets.Left - insets.Right),
+            std::max(0, box.Height - insets.Top - insets.Bottom)};
+}
+
+}  // namespace
+
+int TFormSettings::TextWidth(const std::wstring& text) const {
+    SIZE size{};
+    if (HDC dc = GetDC(nullptr)) {
+        HGDIOBJ old = SelectObject(dc, FFont);
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+    }
+    return size.cx;
+}
+
+TFormSettings::TControl& TFormSettings::AddControl(TSettingsItem* item, TControl* container,
+                                                   const wchar_t* windowClass, const std::wstring& text, DWORD style,
+                                                   DWORD exStyle) {
+    auto owned = std::make_unique<TControl>();
+    TControl& control = *owned;
+    control.Item = item;
+    control.Container = container;
+    if (windowClass) {
+        control.Wnd = CreateWindowExW(exStyle, windowClass, text.c_str(), WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0,
+                                      0, MainPanel, nullptr, GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(control.Wnd, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
+    }
+    ControlList.push_back(std::move(owned));
+    if (item) item->FormSettingItems = control.Wnd;
+    return control;
+}
+
+void TFormSettings::SetHint(HWND control, const std::string& hint) {
+    if (hint.empty() || !FToolTip) return;
+    std::wstring text = WideFromUtf8(hint);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = MainPanel;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = text.data();
+    SendMessageW(FToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TFormSettings::BuildPage(const std::string& PageName) {
+    ShowWindow(MainPanel, SW_HIDE);
+    FRebuilding = true;
+    ClearControls();
+    for (int i = 0; i < Settings->Count(); ++i) {
+        TSettingsItem& item = *Settings->GetItem(i);
+        if (item.PageName != PageName) continue;
+        switch (item.ItemType) {
+            case TSettingsType::stGroupBox: CreateGroupBox(item); break;
+            case TSettingsType::stCheckBox: CreateCheckBox(item); break;
+            case TSettingsType::stComboBox: CreateComboBox(item); break;
+            case TSettingsType::stEditInteger:
+            case TSettingsType::stEditString: CreateEdit(item); break;
+            case TSettingsType::stNoneBool:
+            case TSettingsType::stNoneInt:
+            case TSettingsType::stNoneStr: break;
+        }
+    }
+    FillPage();
+    FRebuilding = false;
+    ShowWindow(MainPanel, SW_SHOW);
+}
+
+void TFormSettings::ClearControls() {
+    for (int i = 0; i < Settings->Count(); ++i) Settings->GetItem(i)->FormSettingItems = nullptr;
+    // In reverse order: each control goes before the one that holds it.
+    while (!ControlList.empty()) {
+        if (HWND w = ControlList.back()->Wnd) {
+            TTTOOLINFOW tool{};
+            tool.cbSize = sizeof tool;
+            tool.hwnd = MainPanel;
+            tool.uId = reinterpret_cast<UINT_PTR>(w);
+            if (FToolTip) SendMessageW(FToolTip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+            DestroyWindow(w);
+        }
+        ControlList.pop_back();
+    }
+}
+
+HWND TFormSettings::FindItemControl(const std::string& Name) const {
+    const TControl* control = ControlOfItem(Name);
+    return control ? control->Wnd : nullptr;
+}
+
+TFormSettings::TControl* TFormSettings::ControlOfItem(const std::string& Name) const {
+    if (Name.empty()) return nullptr;
+    for (int i = 0; i < Settings->Count(); ++i) {
+        const TSettingsItem& item = *Settings->GetItem(i);
+        if (item.Name != Name || item.FormSettingItems == nullptr) continue;
+        return ControlOf(static_cast<HWND>(item.FormSettingItems));
+    }
+    return nullptr;
+}
+
+TFormSettings::TControl* TFormSettings::ControlOf(HWND window) const {
+    for (const auto& c : ControlList)
+        if (c->Wnd == window && window != nullptr) return c.get();
+    return nullptr;
+}
+
+std::vector<HWND> TFormSettings::PageWindows() const {
+    std::vector<HWND> out;
+    for (const auto& c : ControlList)
+        if (c->Wnd) out.push_back(c->Wnd);
+    return out;
+}
+
+void TFormSettings::CreateGroupBox(TSettingsItem& item) {
+    // Group boxes always stand directly on the page.
+    TControl& box = AddControl(&item, nullptr, L"BUTTON", LiteralCaption(item.Caption), WS_VISIBLE | BS_GROUPBOX);
+    box.Kind = TKind::GroupBox;
+    box.Margins = GroupBoxMargins;
+}
+
+void TFormSettings::CreateCheckBox(TSettingsItem& item) {
+    TControl* container = nullptr;
+    bool inRow = false;
+    if (!item.ForEdit.empty()) {
+        // Join the row of the named edit; an edit that is not on this page (or
+        // not in a row) leaves the box an ordinary one.
+        TControl* edit = ControlOfItem(item.ForEdit);
+        if (edit && edit->Container && edit->Container->Kind == TKind::Row) {
+            container = edit->Container;
+            inRow = true;
+        }
+    }
+    if (!container) container = ControlOfItem(item.Group);
+    TControl& box = AddControl(&item, container, L"BUTTON", LiteralCaption(item.Caption),
+                               WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
+    box.Kind = TKind::CheckBox;
+    box.Margins = ControlMargins;
+    box.Side = inRow ? TDockSide::Left : TDockSide::Top;
+    box.Height = std::max(17, FCharHeight + 4);
+    // The given width, unless the caption needs more.
+    box.Width = std::max(item.Width, TextWidth(WideFromUtf8(item.Caption)) + CheckBoxGlyph);
+    SetHint(box.Wnd, item.Hint);
+}
+
+TFormSettings::TControl* TFormSettings::CreateCaptionFrame(TSettingsItem& item, bool& inRow) {
+    TControl* box = ControlOfItem(item.Group);
+    TControl* row = nullptr;
+    if (item.Placed == TPlaced::pHorizontal) {
+        row = &AddControl(nullptr, box, nullptr, L"", 0);
+        row->Kind = TKind::Row;
+        row->Margins = ControlMargins;
+    }
+    if (!item.Caption.empty()) {
+        TControl& label = AddControl(nullptr, row ? row : box, L"STATIC", WideFromUtf8(item.Caption),
+                                     WS_VISIBLE | SS_LEFT | SS_NOPREFIX | (row ? SS_CENTERIMAGE : 0));
+        label.Kind = TKind::Label;
+        label.Margins = ControlMargins;
+        label.Side = row ? TDockSide::Client : TDockSide::Top;
+        label.Height = FCharHeight + 2;
+        label.Width = TextWidth(WideFromUtf8(item.Caption));
+    }
+    inRow = row != nullptr;
+    return row ? row : box;
+}
+
+void TFormSettings::CreateComboBox(TSettingsItem& item) {
+    bool inRow = false;
+    TControl* container = CreateCaptionFrame(item, inRow);
+    TControl& combo =
+        AddControl(&item, container, WC_COMBOBOXW, L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
+    combo.Kind = TKind::ComboBox;
+    int widest = 0;
+    for (const std::string& line : SplitLines(item.ListStr)) {
+        const std::wstring entry = WideFromUtf8(line);
+        SendMessageW(combo.Wnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+        widest = std::max(widest, TextWidth(entry));
+    }
+    combo.Margins = ControlMargins;
+    combo.Side = inRow ? TDockSide::Right : TDockSide::Top;
+    combo.Height = static_cast<int>(SendMessageW(combo.Wnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0)) + 6;
+    combo.Width = item.Width != -1 ? item.Width : widest + GetSystemMetrics(SM_CXVSCROLL) + 12;
+    SetHint(combo.Wnd, item.Hint);
+}
+
+void TFormSettings::CreateEdit(TSettingsItem& item) {
+    bool inRow = false;
+    TControl* container = CreateCaptionFrame(item, inRow);
+    const bool password =
+        std::find(FPasswordItems.begin(), FPasswordItems.end(), item.Name) != FPasswordItems.end();
+    TControl& edit = AddControl(&item, container, WC_EDITW, L"",
+                                WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | (password ? ES_PASSWORD : 0),
+                                WS_EX_CLIENTEDGE);
+    edit.Kind = TKind::Edit;
+    edit.Margins = ControlMargins;
+    edit.Side = inRow ? TDockSide::Right : TDockSide::Top;
+    edit.Height = FCharHeight + 8;
+    edit.Width = item.Width != -1 ? item.Width : DefaultEditWidth;
+    SendMessageW(edit.Wnd, EM_SETLIMITTEXT, ItemMaxLen(item) > 0 ? ItemMaxLen(item) : NoLengthLimit, 0);
+    if (item.ItemType == TSettingsType::stEditInteger)
+        SetWindowSubclass(edit.Wnd, &TFormSettings::IntegerEditProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    SetHint(edit.Wnd, item.Hint);
+}
+
+int TFormSettings::ContentWidth(const TControl* container) const {
+    RECT page{};
+    GetClientRect(MainPanel, &page);
+    if (container == nullptr) return page.right;
+    const int outer = ContentWidth(container->Container) - container->Margins.Left - container->Margins.Right;
+    return container->Kind == TKind::GroupBox ? outer - GroupBoxInsets.Left - GroupBoxInsets.Right : outer;
+}
+
+void TFormSettings::FillPage() {
+    // Rows: tall enough for the font and their control; a caption wider than
+    // the room left of the controls wraps, and the row grows for it.
+    for (const auto& row : ControlList) {
+        if (row->Kind != TKind::Row) continue;
+        int room = ContentWidth(row.get());
+        int tallest = 0;
+        TControl* label = nullptr;
+        for (const auto& c : ControlList) {
+            if (c->Container != row.get()) continue;
+            if (c->Kind == TKind::Label) {
+                label = c.get();
+                continue;
+            }
+            room -= c->Width + c->Margins.Left + c->Margins.Right;
+            tallest = std::max(tallest, c->Height + c->Margins.Top + c->Margins.Bottom);
+        }
+        row->Height = std::max(ControlMargins.Top + ControlMargins.Bottom + 10 + FFontPixels, tallest);
+        if (!label) continue;
+        room -= label->Margins.Left + label->Margins.Right;
+        if (room <= 0 || label->Width <= room) continue;
+        RECT need{0, 0, room, 0};
+        const std::wstring text = WindowText(label->Wnd);
+        if (HDC dc = GetDC(nullptr)) {
+            HGDIOBJ old = SelectObject(dc, FFont);
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+            SelectObject(dc, old);
+            ReleaseDC(nullptr, dc);
+        }
+        SetWindowLongPtrW(label->Wnd, GWL_STYLE, GetWindowLongPtrW(label->Wnd, GWL_STYLE) & ~SS_CENTERIMAGE);
+        row->Height = std::max<int>(row->Height, need.bottom + label->Margins.Top + label->Margins.Bottom);
+    }
+    // Group boxes fit what they hold.
+    for (const auto& box : ControlList) {
+        if (box->Kind != TKind::GroupBox) continue;
+        std::vector<TDockEntry> inner;
+        for (const auto& c : ControlList)
+            if (c->Container == box.get()) inner.push_back({c->Side, c->Margins, c->Width, c->Height});
+        box->Height = GroupBoxInsets.Top + GroupBoxInsets.Bottom + DockContentHeight(inner);
+    }
+    RECT page{};
+    GetClientRect(MainPanel, &page);
+    PlaceControls(nullptr, {0, 0, page.right, page.bottom});
+    // Group boxes lie below what they hold.
+    for (const auto& c : ControlList)
+        if (c->Kind == TKind::GroupBox)
+            SetWindowPos(c->Wnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    for (const auto& c : ControlList) {
+        if (!c->Item) continue;
+        TSettingsItem& item = *c->Item;
+        switch (c->Kind) {
+            case TKind::CheckBox:
+                SendMessageW(c->Wnd, BM_SETCHECK, item.TempValueBool ? BST_CHECKED : BST_UNCHECKED, 0);
+                SetItemEnabled(item.SwitchingItemName, item.TempValueBool);
+                break;
+            case TKind::ComboBox:
+                // An index outside the list shows no entry.
+                SendMessageW(c->Wnd, CB_SETCURSEL, static_cast<WPARAM>(item.TempValueInt), 0);
+                break;
+            case TKind::Edit:
+                SetEditText(*c, item.ItemType == TSettingsType::stEditInteger
+                                    ? std::to_wstring(item.TempValueInt)
+                                    : WideFromUtf8(item.TempValueStr));
+                c->Edited = false;
+                break;
+            default: break;
+        }
+    }
+}
+
+void TFormSettings::PlaceControls(const TControl* container, const TBox& area) {
+    std::vector<TControl*> inside;
+    std::vector<TDockEntry> entries;
+    for (const auto& c : ControlList) {
+        if (c->Container != container) continue;
+        inside.push_back(c.get());
+        entries.push_back({c->Side, c->Margins, c->Width, c->Height});
+    }
+    const std::vector<TBox> boxes = DockBoxes(area, entries);
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        TControl& c = *inside[i];
+        const TBox& b = boxes[i];
+        if (c.Wnd) {
+            const int height = c.Kind == TKind::ComboBox ? b.Height + ComboDropHeight : b.Height;
+            MoveWindow(c.Wnd, b.Left, b.Top, b.Width, height, FALSE);
+        }
+        if (c.Kind == TKind::GroupBox) PlaceControls(&c, Inside(b, GroupBoxInsets));
+        if (c.Kind == TKind::Row) PlaceControls(&c, b);
+    }
+}
+
+void TFormSettings::SetItemEnabled(const std::string& Name, bool Enabled) {
+    TControl* control = ControlOfItem(Name);
+    if (!control) return;
+    EnableWindow(control->Wnd, Enabled);
+    if (control->Kind != TKind::GroupBox) return;
+    for (const auto& inner : ControlList) {
+        const bool direct = inner->Container == control;
+        const bool inRow = inner->Container && inner->Container->Kind == TKind::Row &&
+                           inner->Container->Container == control;
+        if ((direct || inRow) && inner->Wnd) EnableWindow(inner->Wnd, Enabled);
+    }
+}
+
+void TFormSettings::HandleCommand(HWND window, int code) {
+    if (FRebuilding) return;
+    TControl* control = ControlOf(window);
+    if (!control || !control->Item) return;
+    switch (control->Kind) {
+        case TKind::CheckBox:
+            if (code == BN_CLICKED) CheckBoxClick(*control);
+            break;
+        case TKind::ComboBox:
+            // Only the user's choice: a stored index outside the list stays as it is.
+            if (code == CBN_SELCHANGE)
+                control->Item->TempValueInt = static_cast<int32_t>(SendMessageW(window, CB_GETCURSEL, 0, 0));
+            break;
+        case TKind::Edit:
+            if (code == EN_CHANGE) EditChange(*control);
+            if (code == EN_KILLFOCUS) EditExit(*control);
+            break;
+        default: break;
+    }
+}
+
+void TFormSettings::CheckBoxClick(TControl& control) {
+    control.Item->TempValueBool = SendMessageW(control.Wnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    SetItemEnabled(control.Item->SwitchingItemName, control.Item->TempValueBool);
+}
+
+void TFormSettings::SetEditText(TControl& control, const std::wstring& text) {
+    // The edit shows the whole stored text even when it is longer than the
+    // limit (it can then only get shorter).
+    const int limit = ItemMaxLen(*control.Item) > 0 ? ItemMaxLen(*control.Item) : NoLengthLimit;
+    SendMessageW(control.Wnd, EM_SETLIMITTEXT, std::max<int>(limit, static_cast<int>(text.size())), 0);
+    const bool rebuilding = FRebuilding;
+    FRebuilding = true;
+    SetWindowTextW(control.Wnd, text.c_str());
+    FRebuilding = rebuilding;
+    control.LastGood = text;
+}
+
+void TFormSettings::EditChange(TControl& control) {
+    TSettingsItem& item = *control.Item;
+    const std::wstring text = WindowText(control.Wnd);
+    if (item.ItemType != TSettingsType::stEditInteger) {
+        item.TempValueStr = Utf8FromWide(text);
+        return;
+    }
+    // Text that is not a whole number within 32 bits (pasted, or set from
+    // outside) is refused as a whole: the edit goes back to what it held.
+    const std::string utf8 = Utf8FromWide(text);
+    if (!IsIntegerEditText(utf8)) {
+        SetEditText(control, control.LastGood);
+        SendMessageW(control.Wnd, EM_SETSEL, control.LastGood.size(), control.LastGood.size());
+        return;
+    }
+    control.LastGood = text;
+    control.Edited = true;
+    if (const auto value = IntegerEditValue(utf8)) item.TempValueInt = *value;
+}
+
+void TFormSettings::EditExit(TControl& control) {
+    TSettingsItem& item = *control.Item;
+    // Only a value the user has typed is corrected; one loaded from the file stays as it is.
+    if (item.ItemType != TSettingsType::stEditInteger || !control.Edited) return;
+    const int32_t value = IntegerEditExitValue(Utf8FromWide(WindowText(control.Wnd)), item);
+    SetEditText(control, std::to_wstring(value));
+    control.Edited = false;
+    item.TempValueInt = value;
+}
+
+// The key filter of integer edits: digits, and a minus sign only first and once.
+LRESULT CALLBACK TFormSettings::IntegerEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                                DWORD_PTR data) {
+    if (msg == WM_CHAR) {
+        const auto ch = static_cast<char32_t>(wParam);
+        const bool control = ch < 0x20 || ch == 0x7f;  // Backspace, Tab, Enter, Escape, Ctrl+letter
+        if (!control && !IntegerEditAcceptsChar(ch)) return 0;
+        if (ch == U'-') {
+            DWORD start = 0, end = 0;
+            SendMessageW(h, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            if (!IntegerEditAcceptsMinus(Utf8FromWide(WindowText(h)), static_cast<int>(start),
+                                         static_cast<int>(end - start)))
+                return 0;
+        }
+    } else if (msg == WM_NCDESTROY) {
+        RemoveWindowSubclass(h, &TFormSettings::IntegerEditProc, 1);
+    }
+    (void)data;
+    return DefSubclassProc(h, msg, wParam, lParam);
+}
+
+}  // namespace win32dialog

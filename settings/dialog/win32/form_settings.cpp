@@ -1,0 +1,313 @@
+// The form, its tree of groups and pages, the buttons and the modal loop.
+#include "settings/dialog/win32/form_settings.h"
+
+#include <algorithm>
+
+#include "common/wide_text.h"
+#include "settings/dialog/win32/form_controls.h"
+
+namespace win32dialog {
+namespace {
+
+constexpr int PanelHeight = 40;
+constexpr int ButtonWidth = 75;
+constexpr int ButtonHeight = 25;
+constexpr int TreeWidth = 130;
+constexpr int FontPixels = 11;  // 8 points on a 96 dpi screen, the size the pages are laid out for
+constexpr int DialogStretch = 95;  // per cent of the font's usual width
+constexpr int IdOK = 1001;      // not IDOK: Enter in an edit must not end the dialog
+constexpr int IdCancel = 1002;
+constexpr UINT WM_SELECTPAGE = WM_APP + 1;  // lParam: the page node the keyboard steps to
+
+constexpr const wchar_t* FormClass = L"Vornika.FormSettings";
+constexpr const wchar_t* PageClass = L"Vornika.SettingsPage";
+
+}  // namespace
+
+TFormSettings::TFormSettings(TSettings& settings, const std::string& caption, int width, int height,
+                             std::vector<std::string> PasswordItems)
+    : Settings(&settings), FPasswordItems(std::move(PasswordItems)) {
+    CreateForm(caption, width, height);
+    for (int i = 0; i < Settings->Count(); ++i) AddTreeNodes(*Settings->GetItem(i));
+    for (HTREEITEM g = TreeView_GetRoot(TreeView); g; g = TreeView_GetNextSibling(TreeView, g))
+        TreeView_Expand(TreeView, g, TVE_EXPAND);
+    SelectInitialPage();
+}
+
+TFormSettings::~TFormSettings() {
+    FRebuilding = true;
+    ClearControls();
+    if (Window) DestroyWindow(Window);
+    if (FFont) DeleteObject(FFont);
+}
+
+void TFormSettings::CreateForm(const std::string& caption, int width, int height) {
+    static const bool registered = [] {
+        INITCOMMONCONTROLSEX icc{sizeof icc, ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&icc);
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpfnWndProc = &TFormSettings::FormProc;
+        wc.lpszClassName = FormClass;
+        RegisterClassExW(&wc);
+        wc.lpfnWndProc = &TFormSettings::PageProc;
+        wc.lpszClassName = PageClass;
+        RegisterClassExW(&wc);
+        return true;
+    }();
+    (void)registered;
+
+    // Tahoma at 95 % of its width, as the Qt dialog stretches its font: the
+    // longest captions of the catalogue then fit the page and the tree.
+    const auto makeFont = [](int averageWidth) {
+        return CreateFontW(-FontPixels, averageWidth, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           L"Tahoma");
+    };
+    FFont = makeFont(0);
+    FFontPixels = FontPixels;
+    if (HDC dc = GetDC(nullptr)) {
+        HGDIOBJ old = SelectObject(dc, FFont);
+        TEXTMETRICW tm{};
+        if (GetTextMetricsW(dc, &tm) && tm.tmAveCharWidth > 0) {
+            SelectObject(dc, old);
+            DeleteObject(FFont);
+            FFont = makeFont(std::max<int>(1, (tm.tmAveCharWidth * DialogStretch + 50) / 100));
+            SelectObject(dc, FFont);
+            if (GetTextMetricsW(dc, &tm)) FCharHeight = tm.tmHeight;
+        }
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+    }
+
+    // A small tool window of fixed size, centred on the work area.
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    const DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME;
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    const int outerW = frame.right - frame.left, outerH = frame.bottom - frame.top;
+    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int x = work.left + (work.right - work.left - outerW) / 2;
+    const int y = work.top + (work.bottom - work.top - outerH) / 2;
+    Window = CreateWindowExW(exStyle, FormClass, WideFromUtf8(caption).c_str(), style, x, y, outerW, outerH, nullptr,
+                             nullptr, GetModuleHandleW(nullptr), this);
+
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    const int pageHeight = std::max(0, height - PanelHeight);
+    Panel = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_ETCHEDFRAME, 0, pageHeight, width,
+                            PanelHeight, Window, nullptr, instance, nullptr);
+    // The page paints the background under its group boxes, which draw only
+    // their frame and caption: it does not clip its children.
+    MainPanel = CreateWindowExW(WS_EX_CONTROLPARENT, PageClass, L"", WS_CHILD | WS_VISIBLE,
+                                TreeWidth, 0, std::max(0, width - TreeWidth), pageHeight, Window, nullptr, instance,
+                                this);
+    // A thin border leaves the longest page name room at the right.
+    TreeView = CreateWindowExW(0, WC_TREEVIEWW, L"",
+                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | TVS_SHOWSELALWAYS | TVS_FULLROWSELECT,
+                               0, 0,
+                               TreeWidth, pageHeight, Window, nullptr, instance, nullptr);
+    // 20 pixels between the buttons and to the right edge.
+    const int buttonTop = PanelHeight / 2 - ButtonHeight / 2;
+    BtnCancel = CreateWindowExW(0, L"BUTTON", L"Отмена", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                                width - ButtonWidth - 20, pageHeight + buttonTop, ButtonWidth, ButtonHeight, Window,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdCancel)), instance, nullptr);
+    BtnOK = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                            width - 2 * ButtonWidth - 40, pageHeight + buttonTop, ButtonWidth, ButtonHeight, Window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOK)), instance, nullptr);
+    // The buttons sit on the bar, above it in the z-order.
+    SetWindowPos(Panel, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (HWND w : {TreeView, BtnOK, BtnCancel}) SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
+    TreeView_SetIndent(TreeView, 16);
+
+    FToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Window, nullptr, instance,
+                               nullptr);
+    SendMessageW(FToolTip, TTM_SETMAXTIPWIDTH, 0, 400);
+}
+
+LRESULT CALLBACK TFormSettings::FormProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<TFormSettings*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+    if (self && self->Window == h) return self->HandleMessage(msg, wParam, lParam);
+    return DefWindowProcW(h, msg, wParam, lParam);
+}
+
+// The page area hands its controls' notifications to the form.
+LRESULT CALLBACK TFormSettings::PageProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE) {
+        const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<TFormSettings*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+    if (self && (msg == WM_COMMAND || msg == WM_NOTIFY)) return self->HandleMessage(msg, wParam, lParam);
+    return DefWindowProcW(h, msg, wParam, lParam);
+}
+
+LRESULT TFormSettings::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            const int code = HIWORD(wParam);
+            if (id == IdOK && code == BN_CLICKED) {
+                EndModal(1);
+            } else if ((id == IdCancel && code == BN_CLICKED) || id == IDCANCEL) {
+                EndModal(2);  // the button, or Escape through the dialog keys
+            } else if (lParam != 0) {
+                HandleCommand(reinterpret_cast<HWND>(lParam), code);
+            }
+            return 0;
+        }
+        case WM_NOTIFY: return HandleNotify(*reinterpret_cast<const NMHDR*>(lParam));
+        case WM_SELECTPAGE: TreeView_SelectItem(TreeView, reinterpret_cast<HTREEITEM>(lParam)); return 0;
+        case WM_CLOSE: EndModal(2); return 0;
+        default: return DefWindowProcW(Window, msg, wParam, lParam);
+    }
+}
+
+LRESULT TFormSettings::HandleNotify(const NMHDR& header) {
+    if (header.hwndFrom != TreeView) return 0;
+    const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
+    if (header.code == TVN_SELCHANGINGW) {
+        HTREEITEM target = change.itemNew.hItem;
+        if (target == nullptr || !IsGroup(target)) return FALSE;
+        // Groups are headings: never the chosen page. The keyboard steps over
+        // them to the nearest page in its direction; a click changes nothing.
+        if (change.action == TVC_BYKEYBOARD) {
+            const bool upwards = NodePosition(target) < NodePosition(change.itemOld.hItem);
+            for (int p = NodePosition(target) + (upwards ? -1 : 1); HTREEITEM n = NodeAt(p); p += upwards ? -1 : 1) {
+                if (!IsGroup(n)) {
+                    PostMessageW(Window, WM_SELECTPAGE, 0, reinterpret_cast<LPARAM>(n));
+                    break;
+                }
+            }
+        }
+        return TRUE;
+    }
+    if (header.code == TVN_SELCHANGEDW) {
+        HTREEITEM node = change.itemNew.hItem;
+        if (node == nullptr || IsGroup(node)) return 0;
+        Settings->TreeViewItemLastSelected = NodePosition(node);
+        BuildPage(NodeText(node));
+    }
+    return 0;
+}
+
+void TFormSettings::BringToFront() {
+    if (IsIconic(Window)) ShowWindow(Window, SW_RESTORE);
+    ShowWindow(Window, SW_SHOW);
+    SetForegroundWindow(Window);
+}
+
+void TFormSettings::EndModal(int Result) {
+    if (FDone) return;  // the first way out wins
+    FResult = Result;
+    FDone = true;
+}
+
+int TFormSettings::RunModal() {
+    FDone = false;
+    FResult = 2;
+    ShowWindow(Window, SW_SHOW);
+    SetForegroundWindow(Window);
+    SetFocus(TreeView);
+    MSG msg;
+    while (!FDone) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            // The program is quitting: the dialog ends with Cancel and the
+            // loop above it still gets its quit message.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return 2;
+        }
+        if (got < 0) return 2;
+        if (IsDialogMessageW(Window, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    ShowWindow(Window, SW_HIDE);
+    return FResult;
+}
+
+void TFormSettings::AddTreeNodes(const TSettingsItem& item) {
+    if (item.PageName.empty()) return;
+    HTREEITEM group = FindTreeNode(item.TreeGroup);
+    const auto insert = [this](HTREEITEM parent, const std::string& text) {
+        std::wstring wide = WideFromUtf8(text);
+        TVINSERTSTRUCTW ins{};
+        ins.hParent = parent;
+        ins.hInsertAfter = TVI_LAST;
+        ins.item.mask = TVIF_TEXT;
+        ins.item.pszText = wide.data();
+        return reinterpret_cast<HTREEITEM>(SendMessageW(TreeView, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+    };
+    if (group == nullptr) group = insert(TVI_ROOT, item.TreeGroup);
+    TVITEMW bold{};
+    bold.mask = TVIF_STATE;
+    bold.hItem = group;
+    bold.state = TVIS_BOLD;
+    bold.stateMask = TVIS_BOLD | TVIS_CUT;
+    SendMessageW(TreeView, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&bold));
+    if (FindTreeNode(item.PageName) == nullptr) insert(group, item.PageName);
+}
+
+std::string TFormSettings::NodeText(HTREEITEM node) const {
+    wchar_t text[256] = {};
+    TVITEMW tv{};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = node;
+    tv.pszText = text;
+    tv.cchTextMax = 256;
+    if (!node || !SendMessageW(TreeView, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv))) return {};
+    return Utf8FromWide(text);
+}
+
+bool TFormSettings::IsGroup(HTREEITEM node) const { return node && TreeView_GetParent(TreeView, node) == nullptr; }
+
+HTREEITEM TFormSettings::NodeAt(int position) const {
+    if (position < 0) return nullptr;
+    int p = 0;
+    for (HTREEITEM g = TreeView_GetRoot(TreeView); g; g = TreeView_GetNextSibling(TreeView, g)) {
+        if (p++ == position) return g;
+        for (HTREEITEM c = TreeView_GetChild(TreeView, g); c; c = TreeView_GetNextSibling(TreeView, c))
+            if (p++ == position) return c;
+    }
+    return nullptr;
+}
+
+int TFormSettings::NodePosition(HTREEITEM node) const {
+    for (int p = 0;; ++p) {
+        HTREEITEM n = NodeAt(p);
+        if (n == nullptr) return -1;
+        if (n == node) return p;
+    }
+}
+
+HTREEITEM TFormSettings::FindTreeNode(const std::string& Text) const {
+    for (int p = 0;; ++p) {
+        HTREEITEM n = NodeAt(p);
+        if (n == nullptr || NodeText(n) == Text) return n;
+    }
+}
+
+void TFormSettings::SelectInitialPage() {
+    HTREEITEM node = NodeAt(Settings->TreeViewItemLastSelected);
+    if (node == nullptr || IsGroup(node)) {
+        node = nullptr;
+        for (int p = 0; HTREEITEM n = NodeAt(p); ++p) {
+            if (!IsGroup(n)) {
+                node = n;
+                break;
+            }
+        }
+    }
+    if (node != nullptr) TreeView_SelectItem(TreeView, node);
+}
+
+}  // namespace win32dialog

@@ -1,0 +1,510 @@
+// The Win32 settings dialog with the application's catalogue on a real INI
+// file: its frame, each page read as a user reads it (captions, choices and
+// defaults in order), the integer rules, and what OK and Cancel leave on disk.
+// The dialog runs its own modal loop; each test's script runs inside it from
+// a timer and drives the controls with the messages a user's input produces.
+#include <gtest/gtest.h>
+
+#include "settings/dialog/win32/form_settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "app/settings_catalogue.h"
+#include "common/text.h"
+#include "common/version.h"
+#include "common/wide_text.h"
+#include "settings/dialog/settings_dialog.h"
+#include "settings/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using win32dialog::TFormSettings;
+
+const std::string Caption = "Настройки (ver. " VORNIKA_VERSION ")";
+
+struct PageCase {
+    const char* group;
+    const char* page;
+    int position;  // counted over all tree nodes
+};
+
+const PageCase Pages[] = {
+    {"Общие", "Форма", 1},    {"Общие", "Автоматизация", 2},  {"Общие", "Скриншот", 3},
+    {"Загрузка", "Размер", 5}, {"Загрузка", "Настройки", 6}, {"Загрузка", "Прокси", 7},
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string TextOf(HWND w) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(w)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(w, text.data(), static_cast<int>(text.size()))));
+    return Utf8FromWide(text);
+}
+
+std::string ClassOf(HWND w) {
+    wchar_t name[64] = {};
+    GetClassNameW(w, name, 64);
+    return Utf8FromWide(name);
+}
+
+// Every window below parent, in z-order.
+std::vector<HWND> Descendants(HWND parent) {
+    std::vector<HWND> out;
+    EnumChildWindows(
+        parent,
+        [](HWND w, LPARAM l) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(l)->push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+
+// The first window below parent with this caption (and class, when given).
+HWND FindByCaption(HWND parent, const std::string& caption, const std::string& className = {}) {
+    for (HWND w : Descendants(parent))
+        if (TextOf(w) == caption && (className.empty() || EqualsNoCaseAscii(ClassOf(w), className))) return w;
+    return nullptr;
+}
+
+// A window's rectangle in the client coordinates of another.
+RECT RectIn(HWND w, HWND in) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    MapWindowPoints(HWND_DESKTOP, in, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+bool Contains(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// The picture of a window as the X server shows it, as a 24-bit BMP file.
+bool SaveWindowPicture(HWND w, const fs::path& file) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    SelectObject(memory, old);
+    const int stride = (width * 3 + 3) & ~3;
+    BITMAPFILEHEADER head{0x4d42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + stride * height),
+                          0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&head), sizeof head);
+    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+    out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(stride) * height);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return out.good();
+}
+
+std::function<void()>* RunningScript = nullptr;
+
+class Win32SettingsDialog : public testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        dir = fs::path(temp) / ("vornika-dialog-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ini = dir / "vornika.ini";
+        LoadSettings();
+    }
+    void TearDown() override {
+        settings.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // A fresh collection on the INI file with the application's catalogue, as at start-up.
+    void LoadSettings() {
+        settings.reset();
+        settings = std::make_unique<TSettings>(ini.string());
+        InitSettings(*settings, [] {});
+        settings->FormFactory = SettingsDialogFactory();
+    }
+
+    // Opens the dialog through ShowSettings and runs script inside its modal
+    // loop; what the script leaves open is cancelled with the Cancel button.
+    int RunDialog(const std::function<void(TFormSettings&)>& script, bool closeIfOpen = true) {
+        bool ran = false;
+        std::function<void()> run = [&] {
+            auto* form = dynamic_cast<TFormSettings*>(settings->FormSettings);
+            ASSERT_NE(form, nullptr) << "the dialog is not open";
+            EXPECT_TRUE(IsWindowVisible(form->Window));
+            script(*form);
+            ran = true;
+            if (closeIfOpen && settings->FormSettings == form && IsWindowVisible(form->Window))
+                SendMessageW(form->BtnCancel, BM_CLICK, 0, 0);
+        };
+        RunningScript = &run;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            if (RunningScript) (*RunningScript)();
+        });
+        const int result = settings->ShowSettings(Caption, 560, 320);
+        KillTimer(nullptr, timer);
+        RunningScript = nullptr;
+        EXPECT_TRUE(ran) << "the dialog ended before the test script ran";
+        return result;
+    }
+
+    fs::path dir, ini;
+    std::unique_ptr<TSettings> settings;
+};
+
+void ChoosePage(TFormSettings& form, const std::string& page) {
+    HTREEITEM node = form.FindTreeNode(page);
+    ASSERT_NE(node, nullptr) << page;
+    TreeView_SelectItem(form.TreeView, node);
+}
+
+std::string ChosenPage(TFormSettings& form) { return form.NodeText(TreeView_GetSelection(form.TreeView)); }
+
+// Replaces an edit's text key by key, as typing does, and leaves the edit.
+void TypeInto(TFormSettings& form, HWND edit, const std::string& text) {
+    ASSERT_NE(edit, nullptr);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    if (text.empty()) SendMessageW(edit, WM_CHAR, VK_BACK, 0);
+    for (wchar_t ch : WideFromUtf8(text)) SendMessageW(edit, WM_CHAR, ch, 0);
+    SetFocus(form.TreeView);
+}
+
+TEST_F(Win32SettingsDialog, WindowFrameButtonsAndTree) {
+    const int result = RunDialog([](TFormSettings& form) {
+        EXPECT_EQ(TextOf(form.Window), Caption);
+        RECT client{};
+        GetClientRect(form.Window, &client);
+        EXPECT_EQ(client.right, 560);
+        EXPECT_EQ(client.bottom, 320);
+        const LONG_PTR style = GetWindowLongPtrW(form.Window, GWL_STYLE);
+        EXPECT_FALSE(style & (WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX)) << "fixed size, no extra buttons";
+        EXPECT_TRUE(GetWindowLongPtrW(form.Window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+        RECT work{}, outer{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        GetWindowRect(form.Window, &outer);
+        EXPECT_LE(std::abs((outer.left + outer.right) - (work.left + work.right)), 2) << "not centred";
+        EXPECT_LE(std::abs((outer.top + outer.bottom) - (work.top + work.bottom)), 2) << "not centred";
+
+        // Found by their captions; 20 pixels to each other and to the right edge.
+        HWND ok = FindByCaption(form.Window, "OK", "Button");
+        HWND cancel = FindByCaption(form.Window, "Отмена", "Button");
+        ASSERT_EQ(ok, form.BtnOK);
+        ASSERT_EQ(cancel, form.BtnCancel);
+        const RECT cancelAt = RectIn(cancel, form.Window), okAt = RectIn(ok, form.Window);
+        EXPECT_EQ((std::vector<LONG>{cancelAt.left, cancelAt.top, cancelAt.right, cancelAt.bottom}),
+                  (std::vector<LONG>{560 - 20 - 75, 280 + 8, 560 - 20, 280 + 8 + 25}));
+        EXPECT_EQ((std::vector<LONG>{okAt.left, okAt.top, okAt.right, okAt.bottom}),
+                  (std::vector<LONG>{560 - 40 - 150, 280 + 8, 560 - 40 - 75, 280 + 8 + 25}));
+        EXPECT_FALSE(GetWindowLongPtrW(ok, GWL_STYLE) & BS_DEFPUSHBUTTON) << "Enter must not end the dialog";
+        const RECT tree = RectIn(form.TreeView, form.Window), page = RectIn(form.MainPanel, form.Window);
+        EXPECT_EQ((std::vector<LONG>{tree.left, tree.top, tree.right, tree.bottom}),
+                  (std::vector<LONG>{0, 0, 130, 280}));
+        EXPECT_EQ((std::vector<LONG>{page.left, page.top, page.right, page.bottom}),
+                  (std::vector<LONG>{130, 0, 560, 280}));
+
+        // Groups bold, pages under them in the catalogue's order.
+        for (const PageCase& p : Pages) {
+            SCOPED_TRACE(p.page);
+            HTREEITEM node = form.FindTreeNode(p.page);
+            ASSERT_NE(node, nullptr);
+            HTREEITEM group = TreeView_GetParent(form.TreeView, node);
+            ASSERT_NE(group, nullptr);
+            EXPECT_EQ(form.NodeText(group), p.group);
+            EXPECT_TRUE(TreeView_GetItemState(form.TreeView, group, TVIS_BOLD) & TVIS_BOLD);
+            EXPECT_TRUE(TreeView_GetItemState(form.TreeView, group, TVIS_EXPANDED) & TVIS_EXPANDED);
+            EXPECT_FALSE(TreeView_GetItemState(form.TreeView, node, TVIS_BOLD) & TVIS_BOLD);
+            RECT text{}, client{};
+            GetClientRect(form.TreeView, &client);
+            ASSERT_TRUE(TreeView_GetItemRect(form.TreeView, node, &text, TRUE));
+            EXPECT_LE(text.right, client.right) << "the page's name is cut off";
+        }
+        EXPECT_EQ(ChosenPage(form), "Форма") << "the first opening shows the first page";
+    });
+    EXPECT_EQ(result, 2);
+}
+
+// What a page shows for one item, read from the windows as a user reads them.
+void CheckItemShown(TFormSettings& form, const TSettingsItem& item) {
+    SCOPED_TRACE(item.Name);
+    HWND control = form.FindItemControl(item.Name);
+    ASSERT_NE(control, nullptr) << "no control built";
+    EXPECT_TRUE(IsWindowVisible(control));
+    RECT page{};
+    GetClientRect(form.MainPanel, &page);
+    const RECT at = RectIn(control, form.MainPanel);
+    EXPECT_TRUE(Contains(page, at)) << "cut off by the page";
+    switch (item.ItemType) {
+        case TSettingsType::stGroupBox:
+            EXPECT_EQ(TextOf(control), item.Caption);
+            break;
+        case TSettingsType::stCheckBox:
+            EXPECT_EQ(TextOf(control), item.Caption);
+            EXPECT_EQ(FindByCaption(form.MainPanel, item.Caption, "Button"), control);
+            EXPECT_EQ(SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED, item.ValueBool) << "default";
+            break;
+        case TSettingsType::stComboBox:
+            EXPECT_EQ(SendMessageW(control, CB_GETCURSEL, 0, 0), item.ValueInt) << "default";
+            EXPECT_EQ(SendMessageW(control, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(SplitLines(item.ListStr).size()));
+            break;
+        case TSettingsType::stEditInteger: EXPECT_EQ(TextOf(control), std::to_string(item.ValueInt)); break;
+        case TSettingsType::stEditString: EXPECT_EQ(TextOf(control), item.ValueStr); break;
+        default: break;
+    }
+    if (item.ItemType == TSettingsType::stComboBox || item.ItemType == TSettingsType::stEditInteger ||
+        item.ItemType == TSettingsType::stEditString) {
+        if (!item.Caption.empty()) {
+            // The caption stands left of the control in a row, above it otherwise.
+            HWND label = FindByCaption(form.MainPanel, item.Caption, "Static");
+            ASSERT_NE(label, nullptr) << "caption label";
+            const RECT l = RectIn(label, form.MainPanel);
+            EXPECT_TRUE(Contains(page, l));
+            if (item.Placed == TPlaced::pHorizontal) {
+                EXPECT_LE(l.right, at.left);
+                EXPECT_LT(l.top, at.bottom);
+                EXPECT_GT(l.bottom, at.top);
+            } else {
+                EXPECT_LE(l.bottom, at.top);
+            }
+        }
+        if (item.Width != -1) {
+            EXPECT_EQ(at.right - at.left, item.Width);
+        }
+    }
+    if (!item.Group.empty() && item.ForEdit.empty()) {
+        HWND box = form.FindItemControl(item.Group);
+        if (box != nullptr && item.ItemType != TSettingsType::stCheckBox) {
+            EXPECT_TRUE(Contains(RectIn(box, form.MainPanel), at)) << "outside its group box";
+        }
+    }
+    if (!item.ForEdit.empty()) {
+        // At the left of its edit's row.
+        HWND edit = form.FindItemControl(item.ForEdit);
+        ASSERT_NE(edit, nullptr);
+        const RECT e = RectIn(edit, form.MainPanel);
+        EXPECT_LT(at.right, e.left);
+        EXPECT_LT(at.top, e.bottom);
+        EXPECT_GT(at.bottom, e.top);
+    }
+}
+
+TEST_F(Win32SettingsDialog, EveryPageShowsItsItemsInOrder) {
+    const char* buildDir = std::getenv("VORNIKA_BUILD_DIR");
+    const fs::path artefacts = fs::path(buildDir ? buildDir : ".") / "test-artifacts";
+    fs::create_directories(artefacts);
+    RunDialog([&](TFormSettings& form) {
+        for (const PageCase& p : Pages) {
+            SCOPED_TRACE(p.page);
+            ChoosePage(form, p.page);
+            EXPECT_EQ(ChosenPage(form), p.page);
+            EXPECT_EQ(settings->TreeViewItemLastSelected, p.position);
+            int lastTop = -1;  // controls standing on the page follow each other downwards
+            for (int i = 0; i < settings->Count(); ++i) {
+                const TSettingsItem& item = *settings->GetItem(i);
+                if (item.PageName != p.page) {
+                    EXPECT_EQ(item.FormSettingItems, nullptr) << item.Name << " stayed behind";
+                    continue;
+                }
+                if (item.ItemType == TSettingsType::stNoneBool || item.ItemType == TSettingsType::stNoneInt ||
+                    item.ItemType == TSettingsType::stNoneStr)
+                    continue;
+                CheckItemShown(form, item);
+                HWND control = form.FindItemControl(item.Name);
+                const bool onPage = item.ItemType == TSettingsType::stGroupBox ||
+                                    (item.Group.empty() || form.FindItemControl(item.Group) == nullptr);
+                if (control && onPage) {
+                    const RECT at = RectIn(control, form.MainPanel);
+                    EXPECT_GT(at.top, lastTop) << item.Name << " is out of order";
+                    lastTop = at.top;
+                }
+            }
+            UpdateWindow(form.Window);
+            EXPECT_TRUE(SaveWindowPicture(form.Window, artefacts / ("win32-settings-page-" +
+                                                                   std::to_string(p.position) + ".bmp")));
+        }
+        // A check box built before the group box it names stands above it.
+        ChoosePage(form, "Скриншот");
+        const RECT check = RectIn(form.FindItemControl("ChkBoxScreenshot"), form.MainPanel);
+        const RECT box = RectIn(form.FindItemControl("GrpBxScreenshot"), form.MainPanel);
+        EXPECT_LE(check.bottom, box.top);
+    });
+}
+
+TEST_F(Win32SettingsDialog, GroupHeadingIsNeverThePage) {
+    RunDialog([this](TFormSettings& form) {
+        ChoosePage(form, "Скриншот");
+        for (const char* group : {"Загрузка", "Общие"}) {
+            ChoosePage(form, group);
+            EXPECT_EQ(ChosenPage(form), "Скриншот");
+            EXPECT_EQ(settings->TreeViewItemLastSelected, 3);
+            EXPECT_NE(form.FindItemControl("EditScreenshot_2"), nullptr);
+        }
+    });
+    // The next opening shows the page chosen last, though this one was cancelled.
+    RunDialog([](TFormSettings& form) { EXPECT_EQ(ChosenPage(form), "Скриншот"); });
+}
+
+struct IntegerCase {
+    const char* name;
+    const char* page;
+    const char* item;
+    std::string typed;
+    std::string shown;  // after leaving the edit
+};
+
+class Win32SettingsIntegerEdit : public Win32SettingsDialog, public testing::WithParamInterface<IntegerCase> {};
+
+TEST_P(Win32SettingsIntegerEdit, KeepsTheRulesOfItsItem) {
+    const IntegerCase& c = GetParam();
+    RunDialog([&](TFormSettings& form) {
+        ChoosePage(form, c.page);
+        HWND edit = form.FindItemControl(c.item);
+        TypeInto(form, edit, c.typed);
+        EXPECT_EQ(TextOf(edit), c.shown);
+        SendMessageW(form.BtnOK, BM_CLICK, 0, 0);
+    });
+    const TSettingsItem* item = nullptr;
+    for (int i = 0; i < settings->Count(); ++i)
+        if (settings->GetItem(i)->Name == c.item && settings->GetItem(i)->PageName == c.page) item = settings->GetItem(i);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(std::to_string(item->ValueInt), c.shown) << "the value committed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Win32SettingsIntegerEdit,
+    testing::Values(IntegerCase{"AboveTheMaximum", "Скриншот", "EditScreenshot_2", "99", "20"},
+                    IntegerCase{"BelowTheMinimum", "Скриншот", "EditScreenshot_2", "0", "3"},
+                    IntegerCase{"EvenWhereOnlyOddIsTaken", "Скриншот", "EditScreenshot", "50", "49"},
+                    IntegerCase{"EmptyBecomesTheMinimum", "Скриншот", "EditScreenshot", "", "5"},
+                    IntegerCase{"NegativeRaisedToTheMinimum", "Форма", "EditInt1", "-12", "0"},
+                    IntegerCase{"MinusOnlyFirst", "Форма", "EditInt1", "1-2", "12"},
+                    IntegerCase{"LettersDropped", "Форма", "EditInt1", "a7x", "7"},
+                    IntegerCase{"LengthLimit", "Форма", "EditInt1", "123456", "1234"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Win32SettingsDialog, TextThatIsNoWholeNumberIsRefused) {
+    RunDialog([](TFormSettings& form) {
+        HWND edit = form.FindItemControl("EditInt1");
+        ASSERT_NE(edit, nullptr);
+        const std::string before = TextOf(edit);
+        for (const char* text : {"12abc", "99999999999", "1-"}) {
+            SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(WideFromUtf8(text).c_str()));
+            EXPECT_EQ(TextOf(edit), before) << text;
+        }
+    });
+}
+
+TEST_F(Win32SettingsDialog, OkWritesTheChangedValuesToTheFile) {
+    const int result = RunDialog([](TFormSettings& form) {
+        HWND show = FindByCaption(form.MainPanel, "Показывать форму при запуске программы", "Button");
+        ASSERT_NE(show, nullptr);
+        SendMessageW(show, BM_CLICK, 0, 0);  // on by default
+        HWND delta = form.FindItemControl("EditInt1");
+        SendMessageW(delta, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"33"));
+        // Values stay across pages until OK.
+        ChoosePage(form, "Прокси");
+        SendMessageW(FindByCaption(form.MainPanel, "Использовать прокси", "Button"), BM_CLICK, 0, 0);
+        HWND server = form.FindItemControl("EditProxy1");
+        ASSERT_NE(server, nullptr);
+        EXPECT_TRUE(IsWindowEnabled(server)) << "the proxy box is on";
+        SendMessageW(server, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"прокси.example"));
+        ChoosePage(form, "Форма");
+        EXPECT_EQ(SendMessageW(FindByCaption(form.MainPanel, "Показывать форму при запуске программы", "Button"),
+                               BM_GETCHECK, 0, 0),
+                  BST_UNCHECKED);
+        EXPECT_EQ(TextOf(form.FindItemControl("EditInt1")), "33");
+        SendMessageW(form.BtnOK, BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(result, 1);
+    const std::string text = ReadFile(ini);
+    EXPECT_NE(text.find("ShowFormStart=0"), std::string::npos) << text;
+    EXPECT_NE(text.find("VerticalDelta=33"), std::string::npos) << text;
+    EXPECT_NE(text.find("Proxy=1"), std::string::npos) << text;
+    // Read back through a fresh collection, as the next start of the program does.
+    LoadSettings();
+    EXPECT_FALSE(settings->ReadSettingsItemBool("Form", "ShowFormStart", true));
+    EXPECT_EQ(settings->ReadSettingsItemInt("Form", "VerticalDelta", -10), 33);
+    const TSettingsItem* proxy = nullptr;
+    for (int i = 0; i < settings->Count(); ++i)
+        if (settings->GetItem(i)->Name == "EditProxy1") proxy = settings->GetItem(i);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->ValueStr, "прокси.example");
+}
+
+struct CancelCase {
+    const char* name;
+    void (*close)(TFormSettings&);
+};
+
+class Win32SettingsCancel : public Win32SettingsDialog, public testing::WithParamInterface<CancelCase> {};
+
+TEST_P(Win32SettingsCancel, LeavesValuesAndFileAsTheyWere) {
+    const std::string before = "[Form]\r\nVerticalDelta=7\r\n";
+    {
+        std::ofstream out(ini, std::ios::binary);
+        out << before;
+    }
+    LoadSettings();
+    const auto close = GetParam().close;
+    const int result = RunDialog(
+        [close](TFormSettings& form) {
+            SendMessageW(form.FindItemControl("EditInt1"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"55"));
+            SendMessageW(form.FindItemControl("ChkBox1"), BM_CLICK, 0, 0);
+            close(form);
+            // Had that way out been missed, the dialog's loop would reach this
+            // click next and end with OK.
+            PostMessageW(form.BtnOK, BM_CLICK, 0, 0);
+        },
+        false);
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(ReadFile(ini), before);
+    EXPECT_EQ(settings->ReadSettingsItemInt("Form", "VerticalDelta", -10), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Win32SettingsCancel,
+    testing::Values(CancelCase{"CancelButton", [](TFormSettings& f) { PostMessageW(f.BtnCancel, BM_CLICK, 0, 0); }},
+                    CancelCase{"CloseBox", [](TFormSettings& f) { PostMessageW(f.Window, WM_CLOSE, 0, 0); }},
+                    // Through the dialog's own loop, as a key press arrives.
+                    CancelCase{"EscapeKey",
+                               [](TFormSettings& f) {
+                                   HWND edit = f.FindItemControl("EditInt1");
+                                   SetFocus(edit);
+                                   PostMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Win32SettingsDialog, SecondOpeningOnlyRaisesTheOpenDialog) {
+    RunDialog([this](TFormSettings& form) {
+        ChoosePage(form, "Размер");
+        EXPECT_EQ(settings->ShowSettings(Caption, 560, 320), 2);
+        EXPECT_EQ(settings->FormSettings, &form);
+        EXPECT_TRUE(IsWindowVisible(form.Window));
+        EXPECT_EQ(ChosenPage(form), "Размер");
+    });
+    EXPECT_EQ(settings->FormSettings, nullptr);
+}
+
+}  // namespace
