@@ -1,5 +1,5 @@
 // The Windows backend's windows, screens and screen grab as Wine shows them
-// on an Xvfb screen of 1920x1080 (with_xvfb.sh). Wine draws every window
+// on an Xvfb screen of its own (tests/support/with-xvfb.sh). Wine draws every window
 // into the X server, so what BitBlt reads from the screen DC is what X
 // shows. Xvfb runs no compositor: the layered popup's alpha is checked on
 // the pixels handed to UpdateLayeredWindow (unit tests) and here on the
@@ -25,6 +25,11 @@ namespace {
 
 using namespace platform;
 using namespace platform::win32;
+
+// The screen with-xvfb.sh starts.
+constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
+// The popup sits in the bottom right corner, where notices go.
+constexpr int kPopupX = kScreenWidth - 310, kPopupY = kScreenHeight - 170;
 
 // Runs the message loop until done() holds or about five seconds pass.
 bool PumpUntil(const std::function<bool()>& done) {
@@ -122,7 +127,7 @@ private:
 // Screens ----------------------------------------------------------------
 
 TEST(Win32Screens, OneMonitorTheSizeOfTheXScreen) {
-    const ScreenRect screen{0, 0, 1920, 1080};
+    const ScreenRect screen{0, 0, kScreenWidth, kScreenHeight};
     EXPECT_EQ(Win32PrimaryScreenRect(), screen);
     EXPECT_EQ(Win32VirtualScreenRect(), screen);
     const ScreenList screens = Win32Screens();
@@ -131,14 +136,15 @@ TEST(Win32Screens, OneMonitorTheSizeOfTheXScreen) {
     const WorkArea work = Win32WorkArea();
     EXPECT_GE(work.left, 0);
     EXPECT_GE(work.top, 0);
-    EXPECT_LE(work.right, 1920);
-    EXPECT_LE(work.bottom, 1080);
+    EXPECT_LE(work.right, kScreenWidth);
+    EXPECT_LE(work.bottom, kScreenHeight);
     EXPECT_GT(work.right - work.left, 1000);
     EXPECT_GT(work.bottom - work.top, 500);
 }
 
 TEST(Win32Screens, PointerGoesWhereItIsSent) {
-    for (const ScreenPoint p : {ScreenPoint{321, 234}, ScreenPoint{0, 0}, ScreenPoint{1919, 1079}}) {
+    for (const ScreenPoint p :
+         {ScreenPoint{321, 234}, ScreenPoint{0, 0}, ScreenPoint{kScreenWidth - 1, kScreenHeight - 1}}) {
         Win32SetCursorPos(p.x, p.y);
         const ScreenPoint back = Win32CursorPos();
         EXPECT_EQ(back.x, p.x);
@@ -215,7 +221,7 @@ protected:
     void SetUp() override {
         host = CreateWin32PopupWindowHost("Vornika wine popup", 300, 120, &listener);
         host->SetSurface(PopupSurface());
-        host->Move(1610, 910);
+        host->Move(kPopupX, kPopupY);
         host->ShowRaised();
         hwnd = Win32PopupWindowHandle(*host);
         ASSERT_NE(hwnd, nullptr);
@@ -229,16 +235,16 @@ protected:
 
 TEST_F(Win32Popup, AppearsAtItsPlaceWithClassTitleAndStyles) {
     EXPECT_EQ(FindWindowW(L"class.PopupWnd", L"Vornika wine popup"), hwnd);
-    EXPECT_EQ(WindowRect(hwnd), (ScreenRect{1610, 910, 300, 120}));
+    EXPECT_EQ(WindowRect(hwnd), (ScreenRect{kPopupX, kPopupY, 300, 120}));
     const PopupGeometry g = host->Geometry();
-    EXPECT_EQ((ScreenRect{g.x, g.y, g.width, g.height}), (ScreenRect{1610, 910, 300, 120}));
+    EXPECT_EQ((ScreenRect{g.x, g.y, g.width, g.height}), (ScreenRect{kPopupX, kPopupY, 300, 120}));
     const LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
     EXPECT_TRUE(ex & WS_EX_LAYERED);
     EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);
     EXPECT_TRUE(ex & WS_EX_TOPMOST);
     EXPECT_EQ(Win32PopupListener(*host), &listener);
     // The opaque half is on the screen as handed over.
-    const ScreenRect opaque{1610, 910, 150, 119};
+    const ScreenRect opaque{kPopupX, kPopupY, 150, 119};
     EXPECT_TRUE(PumpUntil([&] { return ScreenShows(opaque, Image(150, 119, kOpaque)); }));
 
     host->Move(40, 50);
@@ -258,13 +264,13 @@ TEST_F(Win32Popup, PointerHitsOnlyWhereAlphaIsAbove50) {
         {299, 0, HTTRANSPARENT}, {20, 119, HTCLIENT}, {0, 0, HTCLIENT},
     };
     for (const Case& c : cases) {
-        const LRESULT hit = SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(1610 + c.x, 910 + c.y));
+        const LRESULT hit = SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(kPopupX + c.x, kPopupY + c.y));
         EXPECT_EQ(hit, c.expected) << c.x << "," << c.y;
     }
     // A surface of another picture reshapes the input.
     Bitmap clear(300, 120);
     host->SetSurface(clear);
-    EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(1620, 920)), HTTRANSPARENT);
+    EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(kPopupX + 10, kPopupY + 10)), HTTRANSPARENT);
 }
 
 LPARAM Point(int x, int y) {
@@ -279,17 +285,20 @@ TEST_F(Win32Popup, MouseMessagesReachTheListenerWithWindowAndScreenPoints) {
         PopupMouseEvent expected;
     };
     const Case cases[] = {
-        {WM_LBUTTONDOWN, MK_LBUTTON, Point(5, 6), {PopupMouseAction::Press, 5, 6, 1615, 916, 0}},
+        {WM_LBUTTONDOWN, MK_LBUTTON, Point(5, 6), {PopupMouseAction::Press, 5, 6, kPopupX + 5, kPopupY + 6, 0}},
         // Dragged out above and left of the window: negative both ways.
-        {WM_MOUSEMOVE, MK_LBUTTON, Point(-4, -3), {PopupMouseAction::Move, -4, -3, 1606, 907, 0}},
-        {WM_LBUTTONUP, 0, Point(7, 8), {PopupMouseAction::Release, 7, 8, 1617, 918, 0}},
-        {WM_LBUTTONDBLCLK, MK_LBUTTON, Point(9, 9), {PopupMouseAction::DoubleClick, 9, 9, 1619, 919, 0}},
+        {WM_MOUSEMOVE, MK_LBUTTON, Point(-4, -3), {PopupMouseAction::Move, -4, -3, kPopupX - 4, kPopupY - 3, 0}},
+        {WM_LBUTTONUP, 0, Point(7, 8), {PopupMouseAction::Release, 7, 8, kPopupX + 7, kPopupY + 8, 0}},
+        {WM_LBUTTONDBLCLK, MK_LBUTTON, Point(9, 9), {PopupMouseAction::DoubleClick, 9, 9, kPopupX + 9, kPopupY + 9, 0}},
         // Wheel messages carry screen points.
-        {WM_MOUSEWHEEL, MAKEWPARAM(0, 120), Point(1700, 950), {PopupMouseAction::Wheel, 90, 40, 1700, 950, 120}},
+        {WM_MOUSEWHEEL,
+         MAKEWPARAM(0, 120),
+         Point(kPopupX + 90, kPopupY + 40),
+         {PopupMouseAction::Wheel, 90, 40, kPopupX + 90, kPopupY + 40, 120}},
         {WM_MOUSEWHEEL,
          MAKEWPARAM(0, static_cast<WORD>(-240)),
-         Point(1600, 900),
-         {PopupMouseAction::Wheel, -10, -10, 1600, 900, -240}},
+         Point(kPopupX - 10, kPopupY - 10),
+         {PopupMouseAction::Wheel, -10, -10, kPopupX - 10, kPopupY - 10, -240}},
     };
     for (const Case& c : cases) {
         listener.events.clear();
