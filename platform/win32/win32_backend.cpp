@@ -7,6 +7,7 @@
 #include "platform/popup_window_host.h"
 #include "platform/tray_icon.h"
 #include "platform/win32/win32_parts.h"
+#include "platform/win32/win32_popup_drops.h"
 #include "platform/win32/win32_windows.h"
 
 namespace platform::win32 {
@@ -29,7 +30,9 @@ public:
     std::unique_ptr<IOverlayWindow> CreateOverlayWindow() override { return CreateWin32OverlayWindow(); }
     std::unique_ptr<IPopupWindowHost> CreatePopupWindowHost(const std::string& title, int32_t width, int32_t height,
                                                             IPopupHostListener* listener) override {
-        return CreateWin32PopupWindowHost(title, width, height, listener);
+        auto host = CreateWin32PopupWindowHost(title, width, height, listener);
+        AcceptPopupDrops(Win32PopupWindowHandle(*host), listener);
+        return host;
     }
     std::unique_ptr<IGlobalHotkeys> CreateGlobalHotkeys() override { return CreateWin32GlobalHotkeys(); }
     std::unique_ptr<ITrayIcon> CreateTrayIcon() override { return CreateWin32TrayIcon(); }
