@@ -1,0 +1,143 @@
+// vornika.exe as a Windows user meets it, under Wine on a private X server
+// with a tray host: its icon docks, a click on it shows and hides the main
+// window, and a second copy ends at once, bringing back the first copy's
+// window. Wine hands global hotkeys only to a focused Wine window, so Print
+// is sent with the program's main window focused.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/x_session.h"
+
+using namespace std::chrono_literals;
+using testsupport::Process;
+using testsupport::WaitUntil;
+using testsupport::XSession;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Wine's tray icons are windows of its explorer.exe.
+constexpr const char* kWineTrayClass = "explorer.exe";
+
+// Windows of Wine's tray icons embedded in the tray host's panel (trayer's
+// window named "panel"), at any depth below it.
+std::vector<xcb_window_t> DockedIcons(const XSession& x) {
+    std::vector<xcb_window_t> icons;
+    std::function<void(xcb_window_t)> walk = [&](xcb_window_t w) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x.connection(), xcb_query_tree(x.connection(), w), nullptr);
+        if (!tree) return;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const std::vector<xcb_window_t> list(children, children + xcb_query_tree_children_length(tree));
+        free(tree);
+        for (xcb_window_t child : list) {
+            if (x.Property(child, "WM_CLASS").find(kWineTrayClass) != std::string::npos && x.IsViewable(child))
+                icons.push_back(child);
+            walk(child);
+        }
+    };
+    for (xcb_window_t panel : x.FindWindows("panel")) walk(panel);
+    return icons;
+}
+
+class Win32ShellE2E : public testing::Test {
+protected:
+    Win32ShellE2E() : x(XSession::Options{1280, 800, /*trayHost=*/true, /*compositor=*/false}) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+        ASSERT_TRUE(fs::exists(VORNIKA_WINDOWS_EXE)) << VORNIKA_WINDOWS_EXE << " is missing: run scripts/build-windows.sh";
+        // A portable copy: the INI file and ScreenShots\ go beside it.
+        fs::copy_file(VORNIKA_WINDOWS_EXE, dir.File("vornika.exe"));
+    }
+
+    void TearDown() override {
+        first = Process();
+        // The prefix's server and explorer.exe end with this session's tests.
+        Run({"wineserver", "-k"}, Env());
+    }
+
+    std::map<std::string, std::string> Env() const {
+        return {{"DISPLAY", x.display()},
+                {"WINEPREFIX", VORNIKA_WINE_PREFIX},
+                {"WINEDEBUG", "-all"},
+                {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
+    }
+
+    // Runs a tool of the build machine to its end.
+    static void Run(std::vector<std::string> argv, std::map<std::string, std::string> env) {
+        Process::Options o;
+        o.argv = std::move(argv);
+        o.env = std::move(env);
+        Process(o).Wait(10s);
+    }
+
+    Process Wine(const std::vector<std::string>& args) {
+        Process::Options o;
+        o.argv = {"wine", dir.File("vornika.exe")};
+        o.argv.insert(o.argv.end(), args.begin(), args.end());
+        o.env = Env();
+        o.workDir = dir.Path().string();
+        o.stderrFile = dir.File("stderr.txt");
+        return Process(o);
+    }
+
+    // Starts the first copy hidden and waits for its icon in the tray.
+    void StartFirst() {
+        first = Wine({"/hide"});
+        ASSERT_TRUE(WaitUntil([&] { return !DockedIcons(x).empty(); }, 60s))
+            << "no icon docked in the tray";
+    }
+
+    void ClickTrayIcon() {
+        const testsupport::Rect icon = x.Geometry(DockedIcons(x).front());
+        x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2);
+    }
+
+    bool MainWindowViewable(bool viewable) { return x.WaitForWindow("WndMain", viewable, 10000); }
+
+    XSession x;
+    testsupport::TTempDir dir{"vornika-win32-e2e"};
+    Process first;
+};
+
+TEST_F(Win32ShellE2E, IconDocksAndAClickTogglesTheMainWindow) {
+    StartFirst();
+    EXPECT_FALSE(x.FindWindow("WndMain")) << "/hide shows no window";
+    ClickTrayIcon();
+    EXPECT_TRUE(MainWindowViewable(true));
+    ClickTrayIcon();
+    EXPECT_TRUE(MainWindowViewable(false));
+}
+
+TEST_F(Win32ShellE2E, SecondCopyEndsAtOnceAndBringsBackTheFirstCopysWindow) {
+    StartFirst();
+    ClickTrayIcon();
+    ASSERT_TRUE(MainWindowViewable(true));
+    ClickTrayIcon();
+    ASSERT_TRUE(MainWindowViewable(false));
+
+    ASSERT_EQ(DockedIcons(x).size(), 1u);
+    Process second = Wine({});
+    EXPECT_EQ(second.Wait(30s), 0);
+    EXPECT_TRUE(MainWindowViewable(true)) << "the running copy shows its last window again";
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(DockedIcons(x).size(), 1u) << "the second copy adds no icon";
+}
+
+TEST_F(Win32ShellE2E, PrintWithAWineWindowFocusedWritesTheScreenshot) {
+    StartFirst();
+    ClickTrayIcon();
+    ASSERT_TRUE(MainWindowViewable(true));
+    // Wine grabs no keys for the whole X server: focus one of its windows.
+    Run({"xdotool", "search", "--name", "^WndMain$", "windowfocus", "--sync"}, {{"DISPLAY", x.display()}});
+    x.Tap("Print");
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(dir.File("ScreenShots/!screenshot.png")); }, 20s));
+    EXPECT_TRUE(x.WaitForWindow("WndOnePic", true, 10000));
+}
+
+}  // namespace
