@@ -162,9 +162,9 @@ public:
         if (!request) return answer;
         const UniqueHandle pipe = Connect();
         if (!Valid(pipe)) {
-            // A running copy that does not listen (yet): its last window is
-            // brought back directly, as a copy without the channel would.
-            answer.reached = RestoreRunningWindow();
+            // A running copy that does not listen (it holds the lock, yet no
+            // channel answers): its window is brought back directly.
+            answer.reached = LockHeld() && RestoreRunningWindow();
             return answer;
         }
         if (!ServerIsSameUser(pipe.get())) return answer;
@@ -229,6 +229,10 @@ private:
                 Sleep(kConnectPauseMs);
         }
         return {};
+    }
+
+    bool LockHeld() const {
+        return Valid(UniqueHandle(OpenMutexW(SYNCHRONIZE, FALSE, FMutexName.c_str())));
     }
 
     static bool RestoreRunningWindow() {
