@@ -111,7 +111,9 @@ void TFMain::ReportWriteError(const std::string& message) {
     FShowingWriteError = true;
     FParts.Desktop.ShowMessage(message);
     if (FParts.Post)
-        FParts.Post([this] { FShowingWriteError = false; });
+        FParts.Post([this, life = std::weak_ptr<char>(FLife)] {
+            if (!life.expired()) FShowingWriteError = false;
+        });
     else
         FShowingWriteError = false;
 }

@@ -124,6 +124,8 @@ private:
     std::string FSavePictureName;
     bool FClosed = false;
     bool FShowingWriteError = false;
+    // Tasks posted to the event loop hold it weakly and skip a controller that is gone.
+    std::shared_ptr<char> FLife = std::make_shared<char>();
     // Guards against events reaching a controller that is being torn down.
     bool FDestroying = false;
     app::TRefusedHotkeys FRefusedHotkeys;
