@@ -50,4 +50,32 @@ bool CopyFrameInto(const uint8_t* data, std::size_t size, const FrameLayout& fra
     return true;
 }
 
+Image ResizeFrame(const Image& frame, int width, int height) {
+    Image out(std::max(width, 0), std::max(height, 0), 0);
+    if (frame.empty() || out.empty()) return out;
+    // The frame columns [first(i), first(i + 1)) make column i; never none.
+    const auto first = [](int i, int from, int to) {
+        return static_cast<int>(static_cast<int64_t>(i) * from / to);
+    };
+    for (int y = 0; y < out.height; ++y) {
+        const int y0 = first(y, frame.height, out.height);
+        const int y1 = std::max(first(y + 1, frame.height, out.height), y0 + 1);
+        for (int x = 0; x < out.width; ++x) {
+            const int x0 = first(x, frame.width, out.width);
+            const int x1 = std::max(first(x + 1, frame.width, out.width), x0 + 1);
+            uint64_t r = 0, g = 0, b = 0;
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) {
+                    const uint32_t p = frame.at(sx, sy);
+                    r += p >> 16 & 0xFF;
+                    g += p >> 8 & 0xFF;
+                    b += p & 0xFF;
+                }
+            const uint64_t n = static_cast<uint64_t>(y1 - y0) * static_cast<uint64_t>(x1 - x0);
+            out.at(x, y) = static_cast<uint32_t>((r + n / 2) / n << 16 | (g + n / 2) / n << 8 | (b + n / 2) / n);
+        }
+    }
+    return out;
+}
+
 }  // namespace platform::wayland

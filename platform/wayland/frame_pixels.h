@@ -27,4 +27,9 @@ struct FrameLayout {
 bool CopyFrameInto(const uint8_t* data, std::size_t size, const FrameLayout& frame, int originX, int originY,
                    Image& out);
 
+// A scaled output's frame holds device pixels; the screen picture holds
+// layout pixels. The frame resized to width x height, each pixel the mean of
+// the frame pixels it covers (an identity for the same size).
+Image ResizeFrame(const Image& frame, int width, int height);
+
 }  // namespace platform::wayland

@@ -7,6 +7,7 @@
 
 #include "platform/wayland/frame_pixels.h"
 #include "platform/wayland/wayland_client.h"
+#include "platform/wayland/wayland_outputs.h"
 #include "wlr-screencopy-unstable-v1-client.h"
 
 namespace platform::wayland {
@@ -17,53 +18,18 @@ using namespace std::chrono_literals;
 // then will not.
 constexpr auto kFrameLimit = 2000ms;
 
-struct Output {
-    Owned<wl_output, &wl_output_destroy> proxy;
-    ScreenRect rect;  // layout position and current mode's size
-};
-
 struct Globals {
     Owned<wl_shm, &wl_shm_destroy> shm;
     Owned<zwlr_screencopy_manager_v1, &zwlr_screencopy_manager_v1_destroy> manager;
-    std::vector<std::unique_ptr<Output>> outputs;  // listeners keep each Output's address
-};
 
-const wl_output_listener kOutputListener = {
-    [](void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {
-        auto* o = static_cast<Output*>(data);
-        o->rect.x = x;
-        o->rect.y = y;
-    },
-    [](void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
-        if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
-        auto* o = static_cast<Output*>(data);
-        o->rect.width = width;
-        o->rect.height = height;
-    },
-    [](void*, wl_output*) {},
-    [](void*, wl_output*, int32_t) {},
-    [](void*, wl_output*, const char*) {},
-    [](void*, wl_output*, const char*) {},
-};
-
-const wl_registry_listener kRegistryListener = {
-    [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
-        auto* g = static_cast<Globals*>(data);
-        const std::string_view iface(interface);
+    void Bind(wl_registry* registry, uint32_t name, std::string_view iface, uint32_t) {
         if (iface == wl_shm_interface.name) {
-            g->shm.reset(static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1)));
+            shm.reset(static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1)));
         } else if (iface == zwlr_screencopy_manager_v1_interface.name) {
-            g->manager.reset(static_cast<zwlr_screencopy_manager_v1*>(
+            manager.reset(static_cast<zwlr_screencopy_manager_v1*>(
                 wl_registry_bind(registry, name, &zwlr_screencopy_manager_v1_interface, 1)));
-        } else if (iface == wl_output_interface.name) {
-            auto o = std::make_unique<Output>();
-            o->proxy.reset(static_cast<wl_output*>(
-                wl_registry_bind(registry, name, &wl_output_interface, std::min<uint32_t>(version, 2))));
-            wl_output_add_listener(o->proxy.get(), &kOutputListener, o.get());
-            g->outputs.push_back(std::move(o));
         }
-    },
-    [](void*, wl_registry*, uint32_t) {},
+    }
 };
 
 struct FrameState {
@@ -125,11 +91,13 @@ private:
     Owned<wl_buffer, &wl_buffer_destroy> buffer_;
 };
 
-// One output's next frame into out, placed at the output's spot relative to area.
-bool CopyOutput(wl_display* display, const Globals& g, const Output& output, const ScreenRect& area, Image& out) {
+// One output's next frame into out, placed at the output's layout rectangle
+// (at) relative to area; a scaled output's frame is shrunk to that rectangle.
+bool CopyOutput(wl_display* display, const Globals& g, wl_output* output, const ScreenRect& at, const ScreenRect& area,
+                Image& out) {
     FrameState state;
     Owned<zwlr_screencopy_frame_v1, &zwlr_screencopy_frame_v1_destroy> frame(
-        zwlr_screencopy_manager_v1_capture_output(g.manager.get(), 0, output.proxy.get()));
+        zwlr_screencopy_manager_v1_capture_output(g.manager.get(), 0, output));
     zwlr_screencopy_frame_v1_add_listener(frame.get(), &kFrameListener, &state);
     if (!DispatchUntil(display, [&] { return state.described || state.failed; }, kFrameLimit) || state.failed)
         return false;
@@ -140,8 +108,16 @@ bool CopyOutput(wl_display* display, const Globals& g, const Output& output, con
     zwlr_screencopy_frame_v1_copy(frame.get(), shared.buffer());
     if (!DispatchUntil(display, [&] { return state.ready || state.failed; }, kFrameLimit) || state.failed)
         return false;
-    return CopyFrameInto(shared.data(), shared.size(), state.layout, output.rect.x - area.x, output.rect.y - area.y,
-                         out);
+    if (state.layout.width == at.width && state.layout.height == at.height)
+        return CopyFrameInto(shared.data(), shared.size(), state.layout, at.x - area.x, at.y - area.y, out);
+    Image device(state.layout.width, state.layout.height, 0);
+    if (!CopyFrameInto(shared.data(), shared.size(), state.layout, 0, 0, device)) return false;
+    const Image layout = ResizeFrame(device, at.width, at.height);
+    const ScreenRect visible = Intersect(at, area);
+    for (int y = visible.y; y < visible.y + visible.height; ++y)
+        for (int x = visible.x; x < visible.x + visible.width; ++x)
+            out.at(x - area.x, y - area.y) = layout.at(x - at.x, y - at.y);
+    return true;
 }
 
 }  // namespace
@@ -150,18 +126,18 @@ ScreencopyOutcome ScreencopyGrab(const ScreenRect& area, Image& out) {
     DisplayPtr display(wl_display_connect(nullptr));
     if (!display) return ScreencopyOutcome::NotOffered;
     Globals g;
-    Owned<wl_registry, &wl_registry_destroy> registry(wl_display_get_registry(display.get()));
-    wl_registry_add_listener(registry.get(), &kRegistryListener, &g);
-    // The globals, then the outputs' descriptions.
-    if (wl_display_roundtrip(display.get()) < 0 || wl_display_roundtrip(display.get()) < 0)
-        return ScreencopyOutcome::Failed;
+    WaylandOutputs outputs([&g](wl_registry* r, uint32_t name, std::string_view iface, uint32_t version) {
+        g.Bind(r, name, iface, version);
+    });
+    if (!outputs.Read(display.get())) return ScreencopyOutcome::Failed;
     if (!g.shm || !g.manager) return ScreencopyOutcome::NotOffered;
 
     Image picture(area.width, area.height, 0);
     bool any = false;
-    for (const auto& output : g.outputs) {
-        if (Intersect(output->rect, area).empty()) continue;
-        if (!CopyOutput(display.get(), g, *output, area, picture)) return ScreencopyOutcome::Failed;
+    for (const WaylandOutputs::Output& output : outputs.Outputs()) {
+        const ScreenRect at = ScreenOf(output.description).rect;
+        if (Intersect(at, area).empty()) continue;
+        if (!CopyOutput(display.get(), g, output.proxy, at, area, picture)) return ScreencopyOutcome::Failed;
         any = true;
     }
     if (!any) return ScreencopyOutcome::Failed;

@@ -15,8 +15,9 @@ namespace platform::wayland {
 namespace {
 
 constexpr char kMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
+constexpr uint32_t kGetOutputs = 3;
 constexpr uint32_t kGetTree = 4;
-// A tree is a few hundred kilobytes at most; more means something else answers.
+// A reply is a few hundred kilobytes at most; more means something else answers.
 constexpr uint32_t kMaxReply = 64u << 20;
 
 class Socket {
@@ -76,9 +77,8 @@ std::optional<ScreenRect> FindFocused(const QJsonObject& node, int depth) {
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> SwayTree() {
+// The reply to one message without a payload.
+std::optional<std::string> SwayRequest(uint32_t messageType) {
     const char* path = std::getenv("SWAYSOCK");
     if (!path || !*path) return std::nullopt;
     sockaddr_un addr{};
@@ -94,7 +94,7 @@ std::optional<std::string> SwayTree() {
 
     char header[sizeof kMagic + 8];
     std::memcpy(header, kMagic, sizeof kMagic);
-    const uint32_t length = 0, type = kGetTree;
+    const uint32_t length = 0, type = messageType;
     std::memcpy(header + sizeof kMagic, &length, 4);
     std::memcpy(header + sizeof kMagic + 4, &type, 4);
     if (!s.WriteAll(header, sizeof header) || !s.ReadAll(header, sizeof header) ||
@@ -103,17 +103,32 @@ std::optional<std::string> SwayTree() {
     uint32_t replyLength = 0, replyType = 0;
     std::memcpy(&replyLength, header + sizeof kMagic, 4);
     std::memcpy(&replyType, header + sizeof kMagic + 4, 4);
-    if (replyType != kGetTree || replyLength > kMaxReply) return std::nullopt;
+    if (replyType != messageType || replyLength > kMaxReply) return std::nullopt;
     std::string reply(replyLength, '\0');
     if (!s.ReadAll(reply.data(), reply.size())) return std::nullopt;
     return reply;
 }
 
+QJsonDocument ParseJson(const std::string& json) {
+    return QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), static_cast<qsizetype>(json.size())));
+}
+
+}  // namespace
+
+std::optional<std::string> SwayTree() { return SwayRequest(kGetTree); }
+std::optional<std::string> SwayOutputs() { return SwayRequest(kGetOutputs); }
+
 std::optional<ScreenRect> FocusedWindowRect(const std::string& treeJson) {
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(treeJson.data(),
-                                                                              static_cast<qsizetype>(treeJson.size())));
+    const QJsonDocument doc = ParseJson(treeJson);
     if (!doc.isObject()) return std::nullopt;
     return FindFocused(doc.object(), 0);
+}
+
+std::string FocusedOutputName(const std::string& outputsJson) {
+    for (const QJsonValue output : ParseJson(outputsJson).array())
+        if (output.toObject().value(QStringLiteral("focused")).toBool())
+            return output.toObject().value(QStringLiteral("name")).toString().toStdString();
+    return {};
 }
 
 }  // namespace platform::wayland

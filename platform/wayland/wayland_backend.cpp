@@ -16,7 +16,9 @@
 #include "platform/wayland/sway_ipc.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_notices.h"
+#include "platform/wayland/wayland_outputs.h"
 #include "platform/x11/x11_parts.h"
+#include "platform/x11/x_resources.h"
 
 namespace platform::wayland {
 namespace {
@@ -70,9 +72,27 @@ public:
         return x11::DisplayProblem();
     }
 
-    // XWayland mirrors the compositor's outputs in RandR, in the same coordinates.
-    ScreenRect PrimaryScreenRect() override { return x11::PrimaryScreenRect(); }
-    ScreenList Screens() override { return x11::Screens(); }
+    ScreenRect PrimaryScreenRect() override {
+        const ScreenList screens = Screens();
+        const Screen* primary = PrimaryScreen(screens);
+        return primary ? primary->rect : ScreenRect{};
+    }
+
+    // The compositor's outputs in its layout coordinates, which XWayland's
+    // root window shares; XWayland's own RandR view when no compositor
+    // answers. The scale is the one this program's windows are drawn at: they
+    // are X windows, drawn at one X pixel per layout pixel and scaled up by
+    // the compositor on a scaled output, so theirs is X's own (Xft.dpi), as on
+    // an X desktop; the output's scale on top would draw them twice as large.
+    ScreenList Screens() override {
+        // The output focused when the program first asks stays the primary one.
+        if (!FPrimaryOutput) FPrimaryOutput = FocusedOutputName(SwayOutputs().value_or(""));
+        ScreenList screens = CompositorScreens(*FPrimaryOutput);
+        if (screens.empty()) return x11::Screens();
+        const double windowScale = x11::ScreenScaleFromResources();
+        for (Screen& s : screens) s.scale = windowScale;
+        return screens;
+    }
 
     std::optional<ScreenRect> ActiveWindowFrame() override {
         if (const std::optional<std::string> tree = SwayTree()) return FocusedWindowRect(*tree);
@@ -120,6 +140,7 @@ private:
     }
 
     GrabPath FGrabPath = RequestedGrabPath();
+    std::optional<std::string> FPrimaryOutput;  // sway's name for it; empty: none focused or not sway
     std::unique_ptr<WaylandDesktop> FDesktop;
     std::unique_ptr<WaylandNotices> FNotices;
 };

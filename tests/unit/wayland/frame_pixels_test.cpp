@@ -104,4 +104,35 @@ TEST(ScreencopyFrame, UnreadableFramesLeaveThePictureAlone) {
     }
 }
 
+// A scale-2 output's frame holds each layout pixel as a 2x2 block; a 1.5
+// output's as blocks of 1 or 2. Shrunk, each becomes the mean of its block.
+TEST(ScreencopyFrame, ScaledFrameShrinksToTheLayoutSize) {
+    struct Case {
+        const char* name;
+        Image frame;
+        int width, height;
+        std::vector<uint32_t> expected;
+    };
+    Image blocks(4, 2, 0);  // two 2x2 blocks: red and one of mixed greys
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) blocks.at(x, y) = 0xFF0000;
+    blocks.at(2, 0) = 0x101010, blocks.at(3, 0) = 0x202020, blocks.at(2, 1) = 0x303030, blocks.at(3, 1) = 0x404040;
+    Image row(3, 1, 0);  // 1.5 device pixels per layout pixel
+    row.at(0, 0) = 0x000000, row.at(1, 0) = 0x0000FF, row.at(2, 0) = 0x00FF00;
+    Image same(2, 1, 0);
+    same.at(0, 0) = 0x123456, same.at(1, 0) = 0xABCDEF;
+    const Case cases[] = {
+        {"scale 2", blocks, 2, 1, {0xFF0000, 0x282828}},
+        {"scale 1.5", row, 2, 1, {0x000000, 0x008080}},
+        {"same size is a copy", same, 2, 1, {0x123456, 0xABCDEF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Image out = platform::wayland::ResizeFrame(c.frame, c.width, c.height);
+        ASSERT_EQ(out.width, c.width);
+        ASSERT_EQ(out.height, c.height);
+        EXPECT_EQ(out.pixels, c.expected);
+    }
+}
+
 }  // namespace

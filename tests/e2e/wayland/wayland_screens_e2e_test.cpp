@@ -1,0 +1,157 @@
+// Several outputs of a headless sway, one of them at scale 2: the program
+// takes its screens from the compositor (logical rectangles, the focused
+// output as the primary one) and shrinks the scaled output's frame to its
+// logical size, so "all" is the layout's bounding box one picture pixel per
+// layout pixel.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/codecs/png_codec.h"
+#include "tests/support/app_under_test.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_pictures.h"
+#include "tests/support/wayland_session.h"
+
+using namespace std::chrono_literals;
+using testsupport::AppUnderTest;
+using testsupport::FirstDifference;
+using testsupport::WaitUntil;
+using testsupport::WaylandSession;
+
+namespace {
+
+// The first output: unscaled, at the origin, showing the desktop picture.
+constexpr int kW = 1280, kH = 720;
+// The second: 1600x1200 device pixels at scale 2, so 800x600 layout pixels
+// right of the first; the layout's bounding box leaves 120 rows under it.
+constexpr int kScaledX = kW, kScaledW = 800, kScaledH = 600;
+constexpr uint32_t kQuarters[4] = {0xC02010, 0x10A040, 0x2040D0, 0xE0E020};
+
+// Four blocks of colour: the compositor's upscaling blurs only their seams.
+Image Quarters(int w, int h) {
+    Image p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) p.at(x, y) = kQuarters[(y < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1)];
+    return p;
+}
+
+// The first difference between the part of shot at (x, y) and the quarters
+// picture, leaving out 4 pixels on each side of the seams; empty when none.
+std::string QuartersDiffer(const Image& shot, int x0, int y0) {
+    if (shot.width < x0 + kScaledW || shot.height < y0 + kScaledH) return "the picture is too small";
+    for (int y = 0; y < kScaledH; ++y)
+        for (int x = 0; x < kScaledW; ++x) {
+            const int dx = std::abs(x - kScaledW / 2), dy = std::abs(y - kScaledH / 2);
+            if (dx < 4 || dy < 4 || x < 4 || y < 4 || x >= kScaledW - 4 || y >= kScaledH - 4) continue;
+            const uint32_t want = kQuarters[(y < kScaledH / 2 ? 0 : 2) + (x < kScaledW / 2 ? 0 : 1)];
+            const uint32_t got = shot.at(x0 + x, y0 + y) & 0xFFFFFF;
+            if (got != want) {
+                char text[96];
+                std::snprintf(text, sizeof text, "at %d,%d: %06x, expected %06x", x, y, got, want);
+                return text;
+            }
+        }
+    return "";
+}
+
+Image Crop(const Image& src, int x, int y, int w, int h) {
+    Image out(w, h, 0);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) out.at(i, j) = src.at(x + i, y + j) & 0xFFFFFF;
+    return out;
+}
+
+class WaylandScreensE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = testsupport::MakeTempDir("vornika-wl-screens");
+        desktop = testsupport::DesktopPicture(kW, kH);
+        ASSERT_TRUE(codecs::WritePngFile(desktop, dir + "/desktop.png"));
+        ASSERT_TRUE(codecs::WritePngFile(Quarters(kScaledW, kScaledH), dir + "/quarters.png"));
+        WaylandSession::Options o;
+        o.width = kW;
+        o.height = kH;
+        o.background = dir + "/desktop.png";
+        session = std::make_unique<WaylandSession>(o);
+        ASSERT_EQ(session->error(), "");
+        ASSERT_EQ(session->Run({"swaymsg", "create_output"}).status, 0);
+        const testsupport::CommandResult set = session->Run(
+            {"swaymsg", "output HEADLESS-2 mode 1600x1200 position " + std::to_string(kScaledX) +
+                            " 0 scale 2 bg " + dir + "/quarters.png stretch"});
+        ASSERT_EQ(set.status, 0) << set.out;
+        // Both outputs show their pictures.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const std::optional<Image> all = Grab("HEADLESS-1");
+                const std::optional<Image> scaled = Grab("HEADLESS-2");
+                return all && scaled && FirstDifference(*all, desktop).empty() && scaled->width == 2 * kScaledW &&
+                       (scaled->at(kScaledW / 2, kScaledH / 2) & 0xFFFFFF) == kQuarters[0];
+            },
+            10s))
+            << session->Run({"swaymsg", "-t", "get_outputs"}).out;
+        app = std::make_unique<AppUnderTest>(session->Env());
+        app->WriteIni("[Form]\nShowFormStart=0\n");
+    }
+    void TearDown() override {
+        app.reset();
+        session.reset();
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+
+    // One output as grim copies it, in its device pixels.
+    std::optional<Image> Grab(const std::string& output) const {
+        const std::string file = dir + "/" + output + ".png";
+        if (session->Run({"grim", "-o", output, file}).status != 0) return std::nullopt;
+        return codecs::DecodePngFile(file);
+    }
+
+    std::string dir;
+    Image desktop;
+    std::unique_ptr<WaylandSession> session;
+    std::unique_ptr<AppUnderTest> app;
+};
+
+TEST_F(WaylandScreensE2E, CaptureTakesTheOutputsInLogicalPixels) {
+    struct Case {
+        const char* name;
+        const char* focus;   // the output sway has focused when the command starts
+        const char* screen;  // --screen
+        int width, height;
+        bool desktopAt0;     // the first output at the picture's origin
+        int quartersX;       // where the scaled output is in the picture; -1: not in it
+    };
+    const Case cases[] = {
+        {"all: the bounding box, black under the smaller output", "HEADLESS-1", "all", kW + kScaledW, kH, true, kScaledX},
+        {"primary: the focused output, scaled", "HEADLESS-2", "primary", kScaledW, kScaledH, false, 0},
+        {"primary: the focused output, unscaled", "HEADLESS-1", "primary", kW, kH, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(session->Run({"swaymsg", "focus", "output", c.focus}).status, 0);
+        const std::string out = dir + "/" + c.screen + "-" + c.focus + ".png";
+        AppUnderTest::Command command = app->StartCommand({"capture", "screen", "--screen", c.screen, "--output", out});
+        ASSERT_EQ(command.process.Wait(20s), 0) << command.Err();
+        const std::optional<Image> shot = codecs::DecodePngFile(out);
+        ASSERT_TRUE(shot) << command.Err();
+        ASSERT_EQ(shot->width, c.width);
+        ASSERT_EQ(shot->height, c.height);
+        if (c.desktopAt0) {
+            EXPECT_EQ(FirstDifference(Crop(*shot, 0, 0, kW, kH), desktop), "");
+        }
+        if (c.quartersX >= 0) {
+            EXPECT_EQ(QuartersDiffer(*shot, c.quartersX, 0), "");
+        }
+        if (c.width > kW) {
+            const Image gap = Crop(*shot, kScaledX, kScaledH, kScaledW, kH - kScaledH);
+            EXPECT_EQ(FirstDifference(gap, Image(gap.width, gap.height, 0)), "");
+        }
+    }
+}
+
+}  // namespace
