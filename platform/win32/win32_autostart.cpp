@@ -3,8 +3,8 @@
 // The key is opened, never created.
 #include <windows.h>
 
+#include "common/wide_text.h"
 #include "platform/autostart.h"
-#include "platform/win32/win32_text.h"
 
 namespace platform {
 namespace {
@@ -45,8 +45,8 @@ std::unique_ptr<IAutoStartEntry> AutoStartEntry(const std::string& Title, const 
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
         return nullptr;
     // Quoted: unquoted, a path with blanks would start another program.
-    return std::make_unique<RunValueEntry>(UniqueKey(key), win32::Wide(Title),
-                                           L"\"" + win32::Wide(ExePath) + L"\" /hide");
+    return std::make_unique<RunValueEntry>(UniqueKey(key), WideFromUtf8(Title),
+                                           L"\"" + WideFromUtf8(ExePath) + L"\" /hide");
 }
 
 std::string ProgramCommand(const std::string& ExePath) {

@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "common/wide_text.h"
 #include "platform/desktop.h"
 #include "platform/win32/win32_com.h"
 #include "platform/win32/win32_message_window.h"
 #include "platform/win32/win32_parts.h"
-#include "platform/win32/win32_text.h"
 
 namespace platform::win32 {
 namespace {
@@ -54,7 +54,7 @@ public:
         for (const FileFilter& f : filters) {
             std::string patterns;
             for (const std::string& p : f.patterns) patterns += (patterns.empty() ? "" : ";") + p;
-            FTexts.push_back({Wide(f.description), Wide(patterns)});
+            FTexts.push_back({WideFromUtf8(f.description), WideFromUtf8(patterns)});
         }
         for (const auto& [name, spec] : FTexts) FSpecs.push_back({name.c_str(), spec.c_str()});
     }
@@ -71,7 +71,7 @@ std::string ItemPath(IShellItem& item) {
     PWSTR raw = nullptr;
     if (FAILED(item.GetDisplayName(SIGDN_FILESYSPATH, &raw)) || !raw) return {};
     const std::unique_ptr<wchar_t, CoTaskMemFreer> path(raw);
-    return Utf8(path.get());
+    return Utf8FromWide(path.get());
 }
 
 template <typename T>
@@ -84,7 +84,7 @@ ComPtr<T> NewComObject(REFCLSID cls) {
 class Win32Desktop final : public IDesktop {
 public:
     void SetClipboardText(const std::string& text) override {
-        const std::wstring wide = Wide(text);
+        const std::wstring wide = WideFromUtf8(text);
         const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
         HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
         if (!memory) return;
@@ -108,17 +108,17 @@ public:
         const std::size_t limit = GlobalSize(data) / sizeof(wchar_t);
         std::size_t n = 0;
         while (n < limit && p[n] != L'\0') ++n;
-        std::string text = Utf8(std::wstring_view(p, n));
+        std::string text = Utf8FromWide(std::wstring_view(p, n));
         GlobalUnlock(data);
         return text;
     }
 
     void ShowMessage(const std::string& text) override {
-        MessageBoxW(nullptr, Wide(text).c_str(), kCaption, MB_OK | MB_ICONWARNING | MB_TOPMOST | MB_SETFOREGROUND);
+        MessageBoxW(nullptr, WideFromUtf8(text).c_str(), kCaption, MB_OK | MB_ICONWARNING | MB_TOPMOST | MB_SETFOREGROUND);
     }
 
     bool AskYesNo(const std::string& text) override {
-        return MessageBoxW(nullptr, Wide(text).c_str(), kCaption,
+        return MessageBoxW(nullptr, WideFromUtf8(text).c_str(), kCaption,
                            MB_YESNO | MB_ICONQUESTION | MB_TOPMOST | MB_SETFOREGROUND) == IDYES;
     }
 
@@ -159,8 +159,8 @@ public:
         if (filterIndex >= 1 && filterIndex <= static_cast<int>(filters.size()))
             dialog->SetFileTypeIndex(static_cast<UINT>(filterIndex));
         const std::string suffix = defaultSuffix.rfind('.', 0) == 0 ? defaultSuffix.substr(1) : defaultSuffix;
-        if (!suffix.empty()) dialog->SetDefaultExtension(Wide(suffix).c_str());
-        if (!proposedName.empty()) dialog->SetFileName(Wide(proposedName).c_str());
+        if (!suffix.empty()) dialog->SetDefaultExtension(WideFromUtf8(suffix).c_str());
+        if (!proposedName.empty()) dialog->SetFileName(WideFromUtf8(proposedName).c_str());
         IShellItem* rawItem = nullptr;
         if (FAILED(dialog->Show(nullptr)) || FAILED(dialog->GetResult(&rawItem))) return std::nullopt;
         const ComPtr<IShellItem> item(rawItem);
@@ -177,7 +177,7 @@ protected:
         // Only http and https addresses come here (OpenUrl checks): the shell
         // hands them to the default browser. A result of 32 or less is a failure.
         const auto result = reinterpret_cast<INT_PTR>(
-            ShellExecuteW(nullptr, L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+            ShellExecuteW(nullptr, L"open", WideFromUtf8(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
         if (result <= 32) BrowserFailed(url);
     }
 

@@ -44,7 +44,7 @@ ComPtr<IWICBitmapSource> Decode(IWICImagingFactory& wic, const std::string& name
 
 }  // namespace
 
-UniqueBitmap ResourceBitmap(const std::string& name, int size) {
+BitmapHandle ResourceBitmap(const std::string& name, int size) {
     auto wic = MakeCom<IWICImagingFactory>([](IWICImagingFactory** p) {
         return CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                 reinterpret_cast<void**>(p));
@@ -62,18 +62,18 @@ UniqueBitmap ResourceBitmap(const std::string& name, int size) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    BitmapHandle bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!bitmap || !bits) return {};
     if (FAILED(source->CopyPixels(nullptr, w * 4, w * h * 4, static_cast<BYTE*>(bits)))) return {};
     return bitmap;
 }
 
 UniqueIcon ResourceIcon(const std::string& name, int size) {
-    UniqueBitmap colour = ResourceBitmap(name, size);
+    BitmapHandle colour = ResourceBitmap(name, size);
     if (!colour) return {};
     // The alpha of the 32-bit colour bitmap decides; the mask only has to exist.
     const std::vector<BYTE> clear(static_cast<std::size_t>((size + 15) / 16 * 2 * size), 0);
-    UniqueBitmap mask(CreateBitmap(size, size, 1, 1, clear.data()));
+    BitmapHandle mask(CreateBitmap(size, size, 1, 1, clear.data()));
     ICONINFO info{};
     info.fIcon = TRUE;
     info.hbmColor = colour.get();

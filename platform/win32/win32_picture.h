@@ -1,17 +1,12 @@
 #pragma once
 // Built-in pictures as GDI objects for the shell: the tray icon and the
 // menu's pictures, decoded from the embedded PNGs with WIC.
-#include <windows.h>
-
 #include <memory>
 #include <string>
 
-namespace platform::win32 {
+#include "platform/win32/win32_gdi.h"
 
-struct BitmapDeleter {
-    void operator()(HBITMAP b) const { DeleteObject(b); }
-};
-using UniqueBitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter>;
+namespace platform::win32 {
 
 struct IconDeleter {
     void operator()(HICON i) const { DestroyIcon(i); }
@@ -21,7 +16,7 @@ using UniqueIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter>;
 // A 32-bit top-down DIB section with premultiplied alpha (what menus and
 // icons draw with alpha), scaled to size×size when size > 0; null when the
 // resource is missing or undecodable.
-UniqueBitmap ResourceBitmap(const std::string& name, int size = 0);
+BitmapHandle ResourceBitmap(const std::string& name, int size = 0);
 // An icon of size×size from the resource; null when it cannot be made.
 UniqueIcon ResourceIcon(const std::string& name, int size);
 

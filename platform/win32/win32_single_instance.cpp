@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "common/instance_messages.h"
+#include "common/wide_text.h"
 #include "platform/single_instance.h"
 #include "platform/ui_thread.h"
 #include "platform/win32/win32_handle.h"
 #include "platform/win32/win32_single_instance.h"
-#include "platform/win32/win32_text.h"
 
 namespace platform::win32 {
 namespace {
@@ -307,7 +307,7 @@ private:
 
 }  // namespace
 
-std::wstring InstanceMutexName(const std::string& name) { return L"Local\\" + Wide(name); }
+std::wstring InstanceMutexName(const std::string& name) { return L"Local\\" + WideFromUtf8(name); }
 
 std::wstring InstancePipeName(const std::string& name) {
     std::wstring user = CurrentUserSid();
@@ -318,7 +318,7 @@ std::wstring InstancePipeName(const std::string& name) {
     }
     DWORD session = 0;
     ProcessIdToSessionId(GetCurrentProcessId(), &session);
-    return L"\\\\.\\pipe\\" + Wide(name) + L"-" + user + L"-" + std::to_wstring(session);
+    return L"\\\\.\\pipe\\" + WideFromUtf8(name) + L"-" + user + L"-" + std::to_wstring(session);
 }
 
 }  // namespace platform::win32

@@ -9,11 +9,11 @@
 #include <cwchar>
 #include <vector>
 
+#include "common/wide_text.h"
 #include "platform/tray_icon.h"
 #include "platform/win32/win32_message_window.h"
 #include "platform/win32/win32_parts.h"
 #include "platform/win32/win32_picture.h"
-#include "platform/win32/win32_text.h"
 
 namespace platform::win32 {
 namespace {
@@ -30,7 +30,7 @@ bool Held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 template <std::size_t N>
 void CopyText(wchar_t (&target)[N], const std::string& text) {
-    std::wcsncpy(target, Wide(text).c_str(), N - 1);
+    std::wcsncpy(target, WideFromUtf8(text).c_str(), N - 1);
     target[N - 1] = L'\0';
 }
 
@@ -68,14 +68,14 @@ public:
                 AppendMenuW(FMenu.get(), MF_SEPARATOR, 0, nullptr);
                 continue;
             }
-            std::wstring caption = Wide(item.caption);
+            std::wstring caption = WideFromUtf8(item.caption);
             MENUITEMINFOW info{};
             info.cbSize = sizeof info;
             info.fMask = MIIM_ID | MIIM_STRING;
             info.wID = static_cast<UINT>(i + 1);  // 0 is "nothing chosen"
             info.dwTypeData = caption.data();
             if (!item.imageResource.empty()) {
-                if (UniqueBitmap picture = ResourceBitmap(item.imageResource, pictureSize)) {
+                if (BitmapHandle picture = ResourceBitmap(item.imageResource, pictureSize)) {
                     info.fMask |= MIIM_BITMAP;
                     info.hbmpItem = picture.get();
                     FPictures.push_back(std::move(picture));
@@ -161,7 +161,7 @@ private:
     UniqueIcon FIcon;
     std::string FHint;
     std::vector<TrayMenuItem> FItems;
-    std::vector<UniqueBitmap> FPictures;
+    std::vector<BitmapHandle> FPictures;
     UniqueMenu FMenu;
     bool FShown = false;
     bool FAdded = false;

@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "common/wide_text.h"
 #include "platform/user_folders.h"
 #include "platform/win32/win32_handle.h"
-#include "platform/win32/win32_text.h"
 
 namespace platform {
 namespace {
@@ -33,7 +33,7 @@ std::string CurrentExePath() {
     while (true) {
         const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) return {};
-        if (n < buffer.size()) return win32::Utf8(std::wstring_view(buffer.data(), n));
+        if (n < buffer.size()) return Utf8FromWide(std::wstring_view(buffer.data(), n));
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -41,7 +41,7 @@ std::string CurrentExePath() {
 // Read-only attributes and access rules both count: the folder is writable
 // when a file can be made in it.
 bool CanWriteIn(const std::string& Folder) {
-    std::wstring probe = win32::Wide(Folder);
+    std::wstring probe = WideFromUtf8(Folder);
     if (!probe.empty() && probe.back() != L'\\' && probe.back() != L'/') probe += L'\\';
     probe += L"vornika-write-test-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
     const win32::UniqueHandle file(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -53,7 +53,7 @@ UserFolders PerUserFolders() {
     std::wstring appData = WithoutSeparator(KnownFolder(FOLDERID_RoamingAppData));
     std::wstring pictures = WithoutSeparator(KnownFolder(FOLDERID_Pictures));
     if (pictures.empty()) pictures = appData;
-    return {win32::Utf8(appData + L"\\Vornika"), win32::Utf8(pictures + L"\\Vornika")};
+    return {Utf8FromWide(appData + L"\\Vornika"), Utf8FromWide(pictures + L"\\Vornika")};
 }
 
 }  // namespace platform

@@ -4,21 +4,19 @@
 #include <windows.h>
 
 #include "app/app_paths.h"
-#include "platform/win32/win32_text.h"
+#include "common/wide_text.h"
 
 namespace {
 
-using platform::win32::Utf8;
-using platform::win32::Wide;
 
 std::string Env(const wchar_t* name) {
     wchar_t buf[1024] = {};
     const DWORD n = GetEnvironmentVariableW(name, buf, 1024);
-    return Utf8(std::wstring_view(buf, n < 1024 ? n : 0));
+    return Utf8FromWide(std::wstring_view(buf, n < 1024 ? n : 0));
 }
 
 bool IsFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -26,8 +24,8 @@ TEST(Win32AppPaths, WritableFolderKeepsEverythingBesideTheProgram) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     // A Cyrillic name with a blank: UTF-8 inside, UTF-16 for the system.
-    const std::string dir = Utf8(temp) + "Воркина тест " + std::to_string(GetCurrentProcessId());
-    ASSERT_TRUE(CreateDirectoryW(Wide(dir).c_str(), nullptr));
+    const std::string dir = Utf8FromWide(temp) + "Воркина тест " + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(WideFromUtf8(dir).c_str(), nullptr));
     const AppPaths p = ResolveAppPaths(dir + "\\vornika.exe");
     EXPECT_EQ(p.AppDir, dir + "\\");
     EXPECT_EQ(p.IniPath, dir + "\\vornika.ini");
@@ -35,8 +33,8 @@ TEST(Win32AppPaths, WritableFolderKeepsEverythingBesideTheProgram) {
     EXPECT_EQ(p.ResDir, dir + "\\Res\\");
     CreateAppFolders(p);
     EXPECT_TRUE(IsFolder(dir + "\\ScreenShots"));
-    RemoveDirectoryW(Wide(dir + "\\ScreenShots").c_str());
-    RemoveDirectoryW(Wide(dir).c_str());
+    RemoveDirectoryW(WideFromUtf8(dir + "\\ScreenShots").c_str());
+    RemoveDirectoryW(WideFromUtf8(dir).c_str());
 }
 
 TEST(Win32AppPaths, UnwritableFolderMovesFilesToTheUsersFolders) {

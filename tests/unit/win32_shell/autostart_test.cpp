@@ -5,8 +5,8 @@
 
 #include <optional>
 
+#include "common/wide_text.h"
 #include "platform/autostart.h"
-#include "platform/win32/win32_text.h"
 
 namespace {
 

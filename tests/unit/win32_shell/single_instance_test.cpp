@@ -8,15 +8,13 @@
 #include <string>
 #include <thread>
 
+#include "common/wide_text.h"
 #include "platform/popup_gui_app.h"
 #include "platform/single_instance.h"
 #include "platform/win32/win32_single_instance.h"
-#include "platform/win32/win32_text.h"
 
 namespace {
 
-using platform::win32::Utf8;
-using platform::win32::Wide;
 
 struct ProbeResult {
     DWORD exitCode = 0xFFFFFFFF;
@@ -45,12 +43,12 @@ ProbeResult RunProbe(const std::string& args) {
     si.hStdError = writeEnd;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION pi{};
-    std::wstring command = L"\"" + ProbePath() + L"\" " + Wide(args);
+    std::wstring command = L"\"" + ProbePath() + L"\" " + WideFromUtf8(args);
     const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     CloseHandle(writeEnd);
     if (!started) {
         CloseHandle(readEnd);
-        ADD_FAILURE() << "the probe did not start: " << Utf8(command);
+        ADD_FAILURE() << "the probe did not start: " << Utf8FromWide(command);
         return result;
     }
     std::thread reader([&] {
@@ -84,8 +82,8 @@ TEST(Win32SingleInstance, NamesArePerSessionAndPerUser) {
     ProcessIdToSessionId(GetCurrentProcessId(), &session);
     const std::wstring pipe = platform::win32::InstancePipeName("VRmqvRWxToK8URPlOxBh");
     const std::wstring prefix = L"\\\\.\\pipe\\VRmqvRWxToK8URPlOxBh-S-1-5-";
-    EXPECT_EQ(pipe.substr(0, prefix.size()), prefix) << Utf8(pipe);
-    EXPECT_EQ(pipe.substr(pipe.rfind(L'-')), L"-" + std::to_wstring(session)) << Utf8(pipe);
+    EXPECT_EQ(pipe.substr(0, prefix.size()), prefix) << Utf8FromWide(pipe);
+    EXPECT_EQ(pipe.substr(pipe.rfind(L'-')), L"-" + std::to_wstring(session)) << Utf8FromWide(pipe);
 }
 
 TEST(Win32SingleInstance, SecondProcessIsRefusedTheLockUntilTheFirstEnds) {
