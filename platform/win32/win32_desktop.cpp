@@ -74,6 +74,21 @@ std::string ItemPath(IShellItem& item) {
     return Utf8FromWide(path.get());
 }
 
+// A proposed name with a folder (the last file saved) opens the dialog in
+// that folder with the file's name filled in.
+void ProposeFile(IFileDialog& dialog, const std::string& proposedName) {
+    if (proposedName.empty()) return;
+    const std::size_t slash = proposedName.find_last_of("\\/");
+    if (slash != std::string::npos) {
+        const std::wstring folderPath = WideFromUtf8(proposedName.substr(0, slash + 1));
+        const ComPtr<IShellItem> folder = MakeCom<IShellItem>([&](IShellItem** p) {
+            return SHCreateItemFromParsingName(folderPath.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(p));
+        });
+        if (folder) dialog.SetFolder(folder.get());
+    }
+    dialog.SetFileName(WideFromUtf8(slash == std::string::npos ? proposedName : proposedName.substr(slash + 1)).c_str());
+}
+
 template <typename T>
 ComPtr<T> NewComObject(REFCLSID cls) {
     return MakeCom<T>([&](T** p) {
@@ -160,7 +175,7 @@ public:
             dialog->SetFileTypeIndex(static_cast<UINT>(filterIndex));
         const std::string suffix = defaultSuffix.rfind('.', 0) == 0 ? defaultSuffix.substr(1) : defaultSuffix;
         if (!suffix.empty()) dialog->SetDefaultExtension(WideFromUtf8(suffix).c_str());
-        if (!proposedName.empty()) dialog->SetFileName(WideFromUtf8(proposedName).c_str());
+        ProposeFile(*dialog, proposedName);
         IShellItem* rawItem = nullptr;
         if (FAILED(dialog->Show(nullptr)) || FAILED(dialog->GetResult(&rawItem))) return std::nullopt;
         const ComPtr<IShellItem> item(rawItem);
