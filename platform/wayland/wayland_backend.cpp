@@ -100,7 +100,14 @@ public:
         return std::nullopt;
     }
 
-    WorkArea GetWorkArea() override { return x11::GetWorkArea(); }
+    // The part of XWayland's work area on the primary output: XWayland's
+    // own primary output is not the one the compositor had focused.
+    WorkArea GetWorkArea() override {
+        const WorkArea desktop = x11::GetWorkArea();
+        const ScreenList screens = Screens();
+        const Screen* primary = PrimaryScreen(screens);
+        return primary ? WorkAreaOn(desktop, primary->rect) : desktop;
+    }
     ScreenPoint GetCursorPos() override { return qt::GetCursorPos(); }
     void SetCursorPos(int32_t x, int32_t y) override { qt::SetCursorPos(x, y); }
 

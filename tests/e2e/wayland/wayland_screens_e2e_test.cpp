@@ -5,6 +5,7 @@
 // layout pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -152,6 +153,60 @@ TEST_F(WaylandScreensE2E, CaptureTakesTheOutputsInLogicalPixels) {
             EXPECT_EQ(FirstDifference(gap, Image(gap.width, gap.height, 0)), "");
         }
     }
+}
+
+// The main window goes to the bottom centre of the primary output's work
+// area, the output sway had focused, in layout pixels. It keeps its 300x120
+// there: XWayland windows are drawn in layout pixels and the compositor
+// scales them, so the output shows it as 600x240 device pixels.
+TEST_F(WaylandScreensE2E, MainWindowOnTheFocusedScaledOutputKeepsItsLayoutSize) {
+    ASSERT_EQ(session->Run({"swaymsg", "focus", "output", "HEADLESS-2"}).status, 0);
+    const std::optional<Image> before = Grab("HEADLESS-2");
+    ASSERT_TRUE(before);
+    app->WriteIni("[Form]\nShowFormStart=1\n");
+    app->Start();
+    struct Box {
+        int x = 0, y = 0, width = 0, height = 0;
+    } at;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const testsupport::CommandResult found =
+                session->Run({"xdotool", "search", "--onlyvisible", "--name", "^WndMain$"});
+            if (found.status != 0 || found.out.empty()) return false;
+            const std::string shell =
+                session->Run({"xdotool", "getwindowgeometry", "--shell", found.out.substr(0, found.out.find('\n'))})
+                    .out;
+            return std::sscanf(shell.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &at.x, &at.y, &at.width,
+                               &at.height) == 4;
+        },
+        10s))
+        << app->StderrText();
+    EXPECT_EQ(at.width, 300);
+    EXPECT_EQ(at.height, 120);
+    EXPECT_EQ(at.x, kScaledX + (kScaledW - at.width) / 2);
+    EXPECT_EQ(at.y, kScaledH - at.height - 10);
+
+    // On the output: its 600x240 device pixels changed, a band of 8 around them not.
+    const int left = 2 * (at.x - kScaledX), top = 2 * at.y, right = left + 600, bottom = top + 240;
+    std::optional<Image> now;
+    int changed = 0, around = 0;
+    WaitUntil(
+        [&] {
+            now = Grab("HEADLESS-2");
+            if (!now || now->width != before->width || now->height != before->height) return false;
+            changed = around = 0;
+            for (int y = std::max(top - 8, 0); y < std::min(bottom + 8, now->height); ++y)
+                for (int x = std::max(left - 8, 0); x < std::min(right + 8, now->width); ++x) {
+                    const bool differs = (now->at(x, y) & 0xFFFFFF) != (before->at(x, y) & 0xFFFFFF);
+                    const bool inside = x >= left && x < right && y >= top && y < bottom;
+                    (inside ? changed : around) += differs;
+                }
+            return changed > 600 * 240 * 9 / 10;
+        },
+        5s);
+    EXPECT_GT(changed, 600 * 240 * 9 / 10);
+    EXPECT_EQ(around, 0);
+    EXPECT_EQ(app->Stop(), 0);
 }
 
 }  // namespace
