@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/codecs/png_codec.h"
 #include "tests/support/app_under_test.h"
@@ -59,6 +60,15 @@ std::string QuartersDiffer(const Image& shot, int x0, int y0) {
         }
     return "";
 }
+
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+Box Union(const Box& a, const Box& b) {
+    const int l = std::min(a.x, b.x), t = std::min(a.y, b.y);
+    return {l, t, std::max(a.x + a.width, b.x + b.width) - l, std::max(a.y + a.height, b.y + b.height) - t};
+}
+bool Inside(const Box& b, int x, int y) { return x >= b.x && y >= b.y && x < b.x + b.width && y < b.y + b.height; }
 
 Image Crop(const Image& src, int x, int y, int w, int h) {
     Image out(w, h, 0);
@@ -121,37 +131,54 @@ protected:
 TEST_F(WaylandScreensE2E, CaptureTakesTheOutputsInLogicalPixels) {
     struct Case {
         const char* name;
-        const char* focus;   // the output sway has focused when the command starts
-        const char* screen;  // --screen
-        int width, height;
-        bool desktopAt0;     // the first output at the picture's origin
-        int quartersX;       // where the scaled output is in the picture; -1: not in it
+        int scaledX, scaledY;  // the scaled output's layout position
+        const char* focus;     // the output sway has focused when the command starts
+        const char* screen;    // --screen; empty: the setting decides
+        const char* ini;
+        bool desktop, quarters;  // which outputs the picture shows
     };
     const Case cases[] = {
-        {"all: the bounding box, black under the smaller output", "HEADLESS-1", "all", kW + kScaledW, kH, true, kScaledX},
-        {"primary: the focused output, scaled", "HEADLESS-2", "primary", kScaledW, kScaledH, false, 0},
-        {"primary: the focused output, unscaled", "HEADLESS-1", "primary", kW, kH, true, -1},
+        {"all: the bounding box, black under the smaller output", kW, 0, "HEADLESS-1", "all", "", true, true},
+        {"all, the scaled output left of and above the origin", -kScaledW, -200, "HEADLESS-1", "all", "", true, true},
+        {"Screen=2 in the settings", kW, 120, "HEADLESS-1", "", "[Screenshot]\nScreen=2\n", true, true},
+        {"primary: the focused output, scaled", kW, 0, "HEADLESS-2", "primary", "", false, true},
+        {"primary: the focused output, unscaled", kW, 0, "HEADLESS-1", "primary", "", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string position = std::to_string(c.scaledX) + " " + std::to_string(c.scaledY);
+        ASSERT_EQ(session->Run({"swaymsg", "--", "output HEADLESS-2 position " + position}).status, 0);
         ASSERT_EQ(session->Run({"swaymsg", "focus", "output", c.focus}).status, 0);
-        const std::string out = dir + "/" + c.screen + "-" + c.focus + ".png";
-        AppUnderTest::Command command = app->StartCommand({"capture", "screen", "--screen", c.screen, "--output", out});
+        app->WriteIni(std::string("[Form]\nShowFormStart=0\n") + c.ini);
+        const std::string out = dir + "/shot.png";
+        std::filesystem::remove(out);
+        std::vector<std::string> args = {"capture", "screen", "--output", out};
+        if (*c.screen) args.insert(args.end(), {"--screen", c.screen});
+        AppUnderTest::Command command = app->StartCommand(args);
         ASSERT_EQ(command.process.Wait(20s), 0) << command.Err();
         const std::optional<Image> shot = codecs::DecodePngFile(out);
         ASSERT_TRUE(shot) << command.Err();
-        ASSERT_EQ(shot->width, c.width);
-        ASSERT_EQ(shot->height, c.height);
-        if (c.desktopAt0) {
-            EXPECT_EQ(FirstDifference(Crop(*shot, 0, 0, kW, kH), desktop), "");
+
+        // Where each output is expected in the picture: the layout's box of
+        // the outputs it shows, at one picture pixel per layout pixel.
+        const Box first{0, 0, kW, kH}, scaled{c.scaledX, c.scaledY, kScaledW, kScaledH};
+        Box box = c.desktop ? first : scaled;
+        if (c.desktop && c.quarters) box = Union(first, scaled);
+        ASSERT_EQ(shot->width, box.width);
+        ASSERT_EQ(shot->height, box.height);
+        if (c.desktop) {
+            EXPECT_EQ(FirstDifference(Crop(*shot, -box.x, -box.y, kW, kH), desktop), "");
         }
-        if (c.quartersX >= 0) {
-            EXPECT_EQ(QuartersDiffer(*shot, c.quartersX, 0), "");
+        if (c.quarters) {
+            EXPECT_EQ(QuartersDiffer(*shot, scaled.x - box.x, scaled.y - box.y), "");
         }
-        if (c.width > kW) {
-            const Image gap = Crop(*shot, kScaledX, kScaledH, kScaledW, kH - kScaledH);
-            EXPECT_EQ(FirstDifference(gap, Image(gap.width, gap.height, 0)), "");
-        }
+        // The rest of the box is on no output: black.
+        int lit = 0;
+        for (int y = 0; y < shot->height; ++y)
+            for (int x = 0; x < shot->width; ++x)
+                if (!Inside(first, x + box.x, y + box.y) && !Inside(scaled, x + box.x, y + box.y))
+                    lit += (shot->at(x, y) & 0xFFFFFF) != 0;
+        EXPECT_EQ(lit, 0);
     }
 }
 
@@ -165,9 +192,7 @@ TEST_F(WaylandScreensE2E, MainWindowOnTheFocusedScaledOutputKeepsItsLayoutSize) 
     ASSERT_TRUE(before);
     app->WriteIni("[Form]\nShowFormStart=1\n");
     app->Start();
-    struct Box {
-        int x = 0, y = 0, width = 0, height = 0;
-    } at;
+    Box at;
     ASSERT_TRUE(WaitUntil(
         [&] {
             const testsupport::CommandResult found =
