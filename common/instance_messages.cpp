@@ -84,4 +84,19 @@ bool TFrameReader::Feed(std::string_view Bytes) {
 
 std::vector<TFrame> TFrameReader::Take() { return std::exchange(FFrames, {}); }
 
+TAnswerReader::TAnswerReader(TTextSink OnText) : FOnText(std::move(OnText)) {}
+
+bool TAnswerReader::Feed(std::string_view Bytes) {
+    if (FEnded || !FReader.Feed(Bytes)) return false;
+    for (const TFrame& f : FReader.Take()) {
+        if (f.Kind == TKind::Exit) {
+            FStatus = DecodeExit(f.Payload);
+            FEnded = true;
+            return false;
+        }
+        if (FOnText) FOnText(f.Kind, f.Payload);
+    }
+    return true;
+}
+
 }  // namespace instance_messages

@@ -7,6 +7,7 @@
 // cannot make the other side hold more than one frame's worth of memory.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,25 @@ private:
     std::string FBuffer;
     std::vector<TFrame> FFrames;
     bool FBad = false;
+};
+
+// The asking copy's side of an answer: each text frame goes to OnText as it
+// completes; the exit frame ends the answer with its status.
+class TAnswerReader {
+public:
+    using TTextSink = std::function<void(TKind Kind, const std::string& Text)>;
+    explicit TAnswerReader(TTextSink OnText);
+    // False once the stream is malformed or the answer has ended.
+    bool Feed(std::string_view Bytes);
+    bool Ended() const { return FEnded; }
+    // The exit frame's status; nothing before it, or when it was malformed.
+    std::optional<int> Status() const { return FStatus; }
+
+private:
+    TFrameReader FReader{{TKind::Out, TKind::Err, TKind::Exit}};
+    TTextSink FOnText;
+    bool FEnded = false;
+    std::optional<int> FStatus;
 };
 
 }  // namespace instance_messages

@@ -169,20 +169,16 @@ public:
             return answer;
         }
         answer.reached = true;
-        msg::TFrameReader reader({msg::TKind::Out, msg::TKind::Err, msg::TKind::Exit});
+        msg::TAnswerReader reader([&](msg::TKind kind, const std::string& text) {
+            if (onText) onText(kind == msg::TKind::Out ? AnswerStream::Out : AnswerStream::Err, text);
+        });
         char buf[16384];
-        while (!answer.status) {
+        while (!reader.Ended()) {
             const ssize_t n = recv(fd, buf, sizeof buf, 0);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0 || !reader.Feed(std::string_view(buf, static_cast<std::size_t>(n)))) break;
-            for (const msg::TFrame& f : reader.Take()) {
-                if (f.Kind == msg::TKind::Exit) {
-                    answer.status = msg::DecodeExit(f.Payload);
-                    break;
-                }
-                if (onText) onText(f.Kind == msg::TKind::Out ? AnswerStream::Out : AnswerStream::Err, f.Payload);
-            }
         }
+        answer.status = reader.Status();
         close(fd);
         return answer;
     }

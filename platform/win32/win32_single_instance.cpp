@@ -176,21 +176,16 @@ public:
             written != request->size())
             return answer;
         answer.reached = true;
-        msg::TFrameReader reader({msg::TKind::Out, msg::TKind::Err, msg::TKind::Exit});
+        msg::TAnswerReader reader([&](msg::TKind kind, const std::string& text) {
+            if (onText) onText(kind == msg::TKind::Out ? AnswerStream::Out : AnswerStream::Err, text);
+        });
         char buf[16384];
-        while (!answer.status) {
+        while (!reader.Ended()) {
             DWORD n = 0;
             if (!ReadFile(pipe.get(), buf, sizeof buf, &n, nullptr) && GetLastError() != ERROR_MORE_DATA) break;
-            if (n == 0) continue;
-            if (!reader.Feed(std::string_view(buf, n))) break;
-            for (const msg::TFrame& f : reader.Take()) {
-                if (f.Kind == msg::TKind::Exit) {
-                    answer.status = msg::DecodeExit(f.Payload);
-                    break;
-                }
-                if (onText) onText(f.Kind == msg::TKind::Out ? AnswerStream::Out : AnswerStream::Err, f.Payload);
-            }
+            if (n > 0 && !reader.Feed(std::string_view(buf, n))) break;
         }
+        answer.status = reader.Status();
         return answer;
     }
 

@@ -62,6 +62,29 @@ TEST(InstanceMessages, AnswerTextsAndStatusArriveInOrder) {
     EXPECT_TRUE(reader.Take().empty());
 }
 
+TEST(InstanceMessages, AnswerReaderHandsOnTextsUntilTheStatus) {
+    const std::string stream = EncodeText(TKind::Out, "готово\n") + EncodeText(TKind::Err, "warning") + EncodeExit(7) +
+                               EncodeText(TKind::Out, "after the end");
+    // Byte by byte, as a slow pipe may hand them over.
+    std::vector<std::pair<TKind, std::string>> texts;
+    TAnswerReader reader([&](TKind kind, const std::string& text) { texts.emplace_back(kind, text); });
+    std::size_t fed = 0;
+    while (fed < stream.size() && reader.Feed(std::string_view(stream).substr(fed, 1))) ++fed;
+    EXPECT_TRUE(reader.Ended());
+    EXPECT_EQ(reader.Status(), 7);
+    EXPECT_EQ(fed, stream.size() - EncodeText(TKind::Out, "after the end").size() - 1) << "reading stops at the status";
+    const std::vector<std::pair<TKind, std::string>> expected = {{TKind::Out, "готово\n"}, {TKind::Err, "warning"}};
+    EXPECT_EQ(texts, expected);
+
+    TAnswerReader malformed({});
+    EXPECT_FALSE(malformed.Feed(EncodeExit(300)));
+    EXPECT_TRUE(malformed.Ended());
+    EXPECT_EQ(malformed.Status(), std::nullopt) << "a status out of range is none";
+    TAnswerReader refused({});
+    EXPECT_FALSE(refused.Feed(*EncodeRequest({"show"})));
+    EXPECT_FALSE(refused.Ended());
+}
+
 TEST(InstanceMessages, MalformedStreamsStopTheReader) {
     struct Case {
         const char* what;
