@@ -50,6 +50,23 @@ bool CopyFrameInto(const uint8_t* data, std::size_t size, const FrameLayout& fra
     return true;
 }
 
+Image UnturnFrame(const Image& frame, int transform) {
+    const int turn = transform & 3;
+    const bool mirrored = transform & 4;
+    const int w = turn % 2 ? frame.height : frame.width, h = turn % 2 ? frame.width : frame.height;
+    Image out(w, h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int mx = mirrored ? w - 1 - x : x;
+            int fx = mx, fy = y;
+            if (turn == 1) fx = y, fy = w - 1 - mx;
+            if (turn == 2) fx = w - 1 - mx, fy = h - 1 - y;
+            if (turn == 3) fx = h - 1 - y, fy = mx;
+            out.at(x, y) = frame.at(fx, fy);
+        }
+    return out;
+}
+
 Image ResizeFrame(const Image& frame, int width, int height) {
     Image out(std::max(width, 0), std::max(height, 0), 0);
     if (frame.empty() || out.empty()) return out;

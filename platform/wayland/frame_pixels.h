@@ -27,6 +27,11 @@ struct FrameLayout {
 bool CopyFrameInto(const uint8_t* data, std::size_t size, const FrameLayout& frame, int originX, int originY,
                    Image& out);
 
+// A turned or mirrored output's frame holds the picture as the output shows
+// it; the same frame turned back into layout orientation (transform is the
+// output's wl_output transform, 0 to 7).
+Image UnturnFrame(const Image& frame, int transform);
+
 // A scaled output's frame holds device pixels; the screen picture holds
 // layout pixels. The frame resized to width x height, each pixel the mean of
 // the frame pixels it covers (an identity for the same size).

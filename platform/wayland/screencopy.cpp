@@ -92,9 +92,10 @@ private:
 };
 
 // One output's next frame into out, placed at the output's layout rectangle
-// (at) relative to area; a scaled output's frame is shrunk to that rectangle.
-bool CopyOutput(wl_display* display, const Globals& g, wl_output* output, const ScreenRect& at, const ScreenRect& area,
-                Image& out) {
+// (at) relative to area; a turned output's frame is turned back and a scaled
+// one's shrunk to that rectangle.
+bool CopyOutput(wl_display* display, const Globals& g, wl_output* output, int transform, const ScreenRect& at,
+                const ScreenRect& area, Image& out) {
     FrameState state;
     Owned<zwlr_screencopy_frame_v1, &zwlr_screencopy_frame_v1_destroy> frame(
         zwlr_screencopy_manager_v1_capture_output(g.manager.get(), 0, output));
@@ -108,11 +109,11 @@ bool CopyOutput(wl_display* display, const Globals& g, wl_output* output, const 
     zwlr_screencopy_frame_v1_copy(frame.get(), shared.buffer());
     if (!DispatchUntil(display, [&] { return state.ready || state.failed; }, kFrameLimit) || state.failed)
         return false;
-    if (state.layout.width == at.width && state.layout.height == at.height)
+    if (transform == 0 && state.layout.width == at.width && state.layout.height == at.height)
         return CopyFrameInto(shared.data(), shared.size(), state.layout, at.x - area.x, at.y - area.y, out);
     Image device(state.layout.width, state.layout.height, 0);
     if (!CopyFrameInto(shared.data(), shared.size(), state.layout, 0, 0, device)) return false;
-    const Image layout = ResizeFrame(device, at.width, at.height);
+    const Image layout = ResizeFrame(transform ? UnturnFrame(device, transform) : device, at.width, at.height);
     const ScreenRect visible = Intersect(at, area);
     for (int y = visible.y; y < visible.y + visible.height; ++y)
         for (int x = visible.x; x < visible.x + visible.width; ++x)
@@ -137,7 +138,8 @@ ScreencopyOutcome ScreencopyGrab(const ScreenRect& area, Image& out) {
     for (const WaylandOutputs::Output& output : outputs.Outputs()) {
         const ScreenRect at = ScreenOf(output.description).rect;
         if (Intersect(at, area).empty()) continue;
-        if (!CopyOutput(display.get(), g, output.proxy, at, area, picture)) return ScreencopyOutcome::Failed;
+        if (!CopyOutput(display.get(), g, output.proxy, output.description.transform, at, area, picture))
+            return ScreencopyOutcome::Failed;
         any = true;
     }
     if (!any) return ScreencopyOutcome::Failed;

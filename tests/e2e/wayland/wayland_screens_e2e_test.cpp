@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,15 +43,16 @@ Image Quarters(int w, int h) {
     return p;
 }
 
-// The first difference between the part of shot at (x, y) and the quarters
-// picture, leaving out 4 pixels on each side of the seams; empty when none.
-std::string QuartersDiffer(const Image& shot, int x0, int y0) {
-    if (shot.width < x0 + kScaledW || shot.height < y0 + kScaledH) return "the picture is too small";
-    for (int y = 0; y < kScaledH; ++y)
-        for (int x = 0; x < kScaledW; ++x) {
-            const int dx = std::abs(x - kScaledW / 2), dy = std::abs(y - kScaledH / 2);
-            if (dx < 4 || dy < 4 || x < 4 || y < 4 || x >= kScaledW - 4 || y >= kScaledH - 4) continue;
-            const uint32_t want = kQuarters[(y < kScaledH / 2 ? 0 : 2) + (x < kScaledW / 2 ? 0 : 1)];
+// The first difference between the part of shot at (x0, y0) of w x h and the
+// quarters picture stretched to that size, leaving out 4 pixels on each side
+// of the seams; empty when none.
+std::string QuartersDiffer(const Image& shot, int x0, int y0, int w, int h) {
+    if (shot.width < x0 + w || shot.height < y0 + h) return "the picture is too small";
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int dx = std::abs(x - w / 2), dy = std::abs(y - h / 2);
+            if (dx < 4 || dy < 4 || x < 4 || y < 4 || x >= w - 4 || y >= h - 4) continue;
+            const uint32_t want = kQuarters[(y < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1)];
             const uint32_t got = shot.at(x0 + x, y0 + y) & 0xFFFFFF;
             if (got != want) {
                 char text[96];
@@ -115,10 +117,12 @@ protected:
         if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
 
-    // One output as grim copies it, in its device pixels.
-    std::optional<Image> Grab(const std::string& output) const {
+    // One output as grim copies it: in its device pixels, or in layout pixels.
+    std::optional<Image> Grab(const std::string& output, bool layoutPixels = false) const {
         const std::string file = dir + "/" + output + ".png";
-        if (session->Run({"grim", "-o", output, file}).status != 0) return std::nullopt;
+        std::vector<std::string> argv = {"grim", "-o", output, file};
+        if (layoutPixels) argv.insert(argv.begin() + 1, {"-s", "1"});
+        if (session->Run(argv).status != 0) return std::nullopt;
         return codecs::DecodePngFile(file);
     }
 
@@ -135,20 +139,43 @@ TEST_F(WaylandScreensE2E, CaptureTakesTheOutputsInLogicalPixels) {
         const char* focus;     // the output sway has focused when the command starts
         const char* screen;    // --screen; empty: the setting decides
         const char* ini;
+        const char* transform;  // the scaled output's
         bool desktop, quarters;  // which outputs the picture shows
     };
     const Case cases[] = {
-        {"all: the bounding box, black under the smaller output", kW, 0, "HEADLESS-1", "all", "", true, true},
-        {"all, the scaled output left of and above the origin", -kScaledW, -200, "HEADLESS-1", "all", "", true, true},
-        {"Screen=2 in the settings", kW, 120, "HEADLESS-1", "", "[Screenshot]\nScreen=2\n", true, true},
-        {"primary: the focused output, scaled", kW, 0, "HEADLESS-2", "primary", "", false, true},
-        {"primary: the focused output, unscaled", kW, 0, "HEADLESS-1", "primary", "", true, false},
+        {"all: the bounding box, black under the smaller output", kW, 0, "HEADLESS-1", "all", "", "normal", true, true},
+        {"all, the scaled output left of and above the origin", -kScaledW, -200, "HEADLESS-1", "all", "", "normal",
+         true, true},
+        {"Screen=2 in the settings", kW, 120, "HEADLESS-1", "", "[Screenshot]\nScreen=2\n", "normal", true, true},
+        {"primary: the focused output, scaled", kW, 0, "HEADLESS-2", "primary", "", "normal", false, true},
+        {"primary: the focused output, unscaled", kW, 0, "HEADLESS-1", "primary", "", "normal", true, false},
+        {"all, the scaled output turned a quarter", kW, 0, "HEADLESS-1", "all", "", "90", true, true},
+        {"primary, the scaled output turned three quarters", kW, 0, "HEADLESS-2", "primary", "", "270", false, true},
+        {"primary, the scaled output upside down and mirrored", kW, 0, "HEADLESS-2", "primary", "", "flipped-180",
+         false, true},
+        {"primary, the scaled output mirrored and turned", kW, 0, "HEADLESS-2", "primary", "", "flipped-90", false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string position = std::to_string(c.scaledX) + " " + std::to_string(c.scaledY);
-        ASSERT_EQ(session->Run({"swaymsg", "--", "output HEADLESS-2 position " + position}).status, 0);
+        ASSERT_EQ(session->Run({"swaymsg", "--", "output HEADLESS-2 position " + position + " transform " + c.transform})
+                      .status,
+                  0);
         ASSERT_EQ(session->Run({"swaymsg", "focus", "output", c.focus}).status, 0);
+        // The output shows the quarters again, redrawn for its new shape.
+        const bool turned = std::strchr(c.transform, '9') || std::strchr(c.transform, '7');
+        const Box first{0, 0, kW, kH},
+            scaled{c.scaledX, c.scaledY, turned ? kScaledH : kScaledW, turned ? kScaledW : kScaledH};
+        std::string redrawn;
+        WaitUntil(
+            [&] {
+                const std::optional<Image> now = Grab("HEADLESS-2", true);
+                redrawn = now ? QuartersDiffer(*now, 0, 0, scaled.width, scaled.height) : "no picture from grim";
+                return redrawn.empty();
+            },
+            5s);
+        ASSERT_EQ(redrawn, "");
         app->WriteIni(std::string("[Form]\nShowFormStart=0\n") + c.ini);
         const std::string out = dir + "/shot.png";
         std::filesystem::remove(out);
@@ -161,7 +188,6 @@ TEST_F(WaylandScreensE2E, CaptureTakesTheOutputsInLogicalPixels) {
 
         // Where each output is expected in the picture: the layout's box of
         // the outputs it shows, at one picture pixel per layout pixel.
-        const Box first{0, 0, kW, kH}, scaled{c.scaledX, c.scaledY, kScaledW, kScaledH};
         Box box = c.desktop ? first : scaled;
         if (c.desktop && c.quarters) box = Union(first, scaled);
         ASSERT_EQ(shot->width, box.width);
@@ -170,7 +196,7 @@ TEST_F(WaylandScreensE2E, CaptureTakesTheOutputsInLogicalPixels) {
             EXPECT_EQ(FirstDifference(Crop(*shot, -box.x, -box.y, kW, kH), desktop), "");
         }
         if (c.quarters) {
-            EXPECT_EQ(QuartersDiffer(*shot, scaled.x - box.x, scaled.y - box.y), "");
+            EXPECT_EQ(QuartersDiffer(*shot, scaled.x - box.x, scaled.y - box.y, scaled.width, scaled.height), "");
         }
         // The rest of the box is on no output: black.
         int lit = 0;
