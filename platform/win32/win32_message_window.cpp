@@ -39,6 +39,9 @@ LRESULT CALLBACK MessageWindow::WindowProc(HWND hwnd, UINT message, WPARAM wPara
     if (self && self->FHandler) {
         if (const std::optional<LRESULT> result = self->FHandler(message, wParam, lParam)) return *result;
     }
+    // Closed only by its owner: a WM_CLOSE from outside (taskkill sends one
+    // to every top-level window) must not take the tray's window away.
+    if (message == WM_CLOSE) return 0;
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
