@@ -9,9 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 #include "common/text.h"
 #include "common/wide_text.h"
@@ -50,43 +48,53 @@ struct Handle {
     }
 };
 
-// Closes the request handle once the abort flag is raised: that ends a
-// blocking send or receive, which a flag checked between chunks could not.
-class TAbortWatch {
-public:
-    TAbortWatch(const std::atomic<bool>* abort, HINTERNET request) {
-        if (!abort) return;
-        FThread = std::thread([this, abort, request] {
-            std::unique_lock lock(FMutex);
-            while (!FDone) {
-                if (abort->load()) {
-                    FFired = true;
-                    WinHttpCloseHandle(request);
-                    return;
-                }
-                FWake.wait_for(lock, std::chrono::milliseconds(100));
-            }
-        });
+// What one request's asynchronous calls report, shared with WinHTTP's status
+// callback: the callback holds a reference until the request handle is
+// closing, so a call given up (abort flag, answer too late) may still
+// complete into the buffer afterwards.
+struct TAsyncState {
+    HANDLE Completed = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // one signal per call
+    std::atomic<DWORD> Error{0};
+    std::atomic<DWORD> Bytes{0};
+    std::vector<char> Buffer = std::vector<char>(kChunk);
+    TAsyncState() = default;
+    TAsyncState(const TAsyncState&) = delete;
+    TAsyncState& operator=(const TAsyncState&) = delete;
+    ~TAsyncState() {
+        if (Completed) CloseHandle(Completed);
     }
-    ~TAbortWatch() { Stop(); }
-    // After this the request handle is the caller's to close, unless Fired().
-    void Stop() {
-        {
-            std::lock_guard lock(FMutex);
-            FDone = true;
-        }
-        FWake.notify_all();
-        if (FThread.joinable()) FThread.join();
-    }
-    bool Fired() const { return FFired; }
-
-private:
-    std::mutex FMutex;
-    std::condition_variable FWake;
-    bool FDone = false;
-    bool FFired = false;
-    std::thread FThread;
 };
+using TAsyncRef = std::shared_ptr<TAsyncState>;
+
+void CALLBACK StatusCallback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+    auto* ref = reinterpret_cast<TAsyncRef*>(context);
+    if (!ref) return;
+    TAsyncState& s = **ref;
+    switch (status) {
+        case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+        case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+        case WINHTTP_CALLBACK_STATUS_WRITE_COMPLETE:
+        case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+            s.Bytes = status == WINHTTP_CALLBACK_STATUS_READ_COMPLETE ? length : 0;
+            s.Error = 0;
+            SetEvent(s.Completed);
+            break;
+        case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR: {
+            const DWORD error = static_cast<const WINHTTP_ASYNC_RESULT*>(info)->dwError;
+            s.Error = error != 0 ? error : ERROR_WINHTTP_INTERNAL_ERROR;
+            SetEvent(s.Completed);
+            break;
+        }
+        case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING: {
+            // The request's last word: its reference goes.
+            const std::unique_ptr<TAsyncRef> last(ref);
+            break;
+        }
+        default: break;
+    }
+}
+
+enum class TWait { Done, Failed, Aborted, Late, Stalled };
 
 }  // namespace
 
@@ -183,9 +191,14 @@ THttpResult THttpClient::Impl::Request(const std::string& Url, const std::string
         proxyName = WideFromUtf8(host + ":" + std::to_string(portGiven ? proxy.Port : kCurlDefaultProxyPort));
     }
     // No user agent here: the head lines carry it, in their own place.
+    // Asynchronous calls, waited for here: the abort flag and the answer's
+    // deadline end a wait at once, whatever the network does.
     Handle session(WinHttpOpen(nullptr, viaProxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
-                               viaProxy ? proxyName.c_str() : WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+                               viaProxy ? proxyName.c_str() : WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
+                               WINHTTP_FLAG_ASYNC));
     if (!session.h) return fail(Reason(GetLastError(), false));
+    // WinHTTP times connecting and stalled transfers too, where it can; the
+    // waits below hold the same limits whatever it does.
     const int connectMs = static_cast<int>(std::max<long>(1, timeouts.ConnectMs));
     const int lowSpeedMs = static_cast<int>(LowSpeedMs());
     WinHttpSetTimeouts(session.h, connectMs, connectMs, lowSpeedMs, lowSpeedMs);
@@ -200,16 +213,43 @@ THttpResult THttpClient::Impl::Request(const std::string& Url, const std::string
                                            WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                            WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY);
     if (!request) return fail(Reason(GetLastError(), false));
-    // The request handle is closed here unless the abort watch closed it.
-    TAbortWatch watch(abort, request);
-    struct Closer {
-        TAbortWatch& watch;
-        HINTERNET request;
-        ~Closer() {
-            watch.Stop();
-            if (!watch.Fired()) WinHttpCloseHandle(request);
+    // The callback's reference to the shared state, released when the handle closes.
+    auto callbackRef = std::make_unique<TAsyncRef>(std::make_shared<TAsyncState>());
+    const TAsyncRef async = *callbackRef;
+    auto context = reinterpret_cast<DWORD_PTR>(callbackRef.get());
+    const bool hooked =
+        WinHttpSetStatusCallback(request, &StatusCallback,
+                                 WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
+                                 0) != WINHTTP_INVALID_STATUS_CALLBACK &&
+        WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+    if (hooked) callbackRef.release();  // the callback's own from here on
+    const Handle requestHandle(request);
+    if (!hooked || !async->Completed) return fail(Reason(GetLastError(), false));
+
+    const auto noDeadline = Clock::time_point::max();
+    // Waits for the call just started, until the answer's deadline, or until
+    // it has made no progress for stallMs (a call ends as soon as anything
+    // moves). WinHTTP keeps working on a call given up until the handle
+    // closes, into the shared state's buffer.
+    auto await = [&](Clock::time_point deadline, long stallMs) {
+        const Clock::time_point stalled = Clock::now() + std::chrono::milliseconds(stallMs);
+        for (;;) {
+            if (WaitForSingleObject(async->Completed, 50) == WAIT_OBJECT_0)
+                return async->Error == 0 ? TWait::Done : TWait::Failed;
+            if (Aborted()) return TWait::Aborted;
+            const Clock::time_point now = Clock::now();
+            if (now >= deadline) return TWait::Late;
+            if (now >= stalled) return TWait::Stalled;
         }
-    } closer{watch, request};
+    };
+    auto why = [&](TWait outcome, bool sending) -> std::string {
+        switch (outcome) {
+            case TWait::Aborted: return kAborted;
+            case TWait::Late: return kTooLong;
+            case TWait::Stalled: return kTimedOut;
+            default: return Reason(async->Error, sending);
+        }
+    };
 
     // The service's answers are taken as they come: no redirects followed, no
     // cookie store, no authentication rounds (the proxy's credentials go with
@@ -237,21 +277,21 @@ THttpResult THttpClient::Impl::Request(const std::string& Url, const std::string
 
     if (Aborted()) return fail(kAborted);
     const DWORD total = source ? static_cast<DWORD>(source->Size) : 0;
-    if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, total, 0))
-        return fail(watch.Fired() ? kAborted : Reason(GetLastError(), false));
+    if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, total, context))
+        return fail(Reason(GetLastError(), false));
+    if (const TWait w = await(noDeadline, connectMs + lowSpeedMs); w != TWait::Done) return fail(why(w, false));
 
     if (source) {
-        std::vector<char> chunk(kChunk);
         uint64_t sent = 0;
         while (sent < source->Size) {
             if (Aborted()) return fail(kAborted);
             const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(kChunk, source->Size - sent));
-            const std::size_t got = source->Read ? source->Read(chunk.data(), want) : 0;
+            const std::size_t got = source->Read ? source->Read(async->Buffer.data(), want) : 0;
             // A body that cannot be produced in full is not sent short.
             if (got == THttpBodySource::kReadFailed || got == 0) return fail(kAborted);
-            DWORD written = 0;
-            if (!WinHttpWriteData(request, chunk.data(), static_cast<DWORD>(got), &written))
-                return fail(watch.Fired() ? kAborted : Reason(GetLastError(), true));
+            if (!WinHttpWriteData(request, async->Buffer.data(), static_cast<DWORD>(got), nullptr))
+                return fail(Reason(GetLastError(), true));
+            if (const TWait w = await(noDeadline, lowSpeedMs); w != TWait::Done) return fail(why(w, true));
             sent += got;
             state.NoteSent(sent);
         }
@@ -261,27 +301,11 @@ THttpResult THttpClient::Impl::Request(const std::string& Url, const std::string
     }
 
     // The whole answer has to arrive within AnswerMs of the request (of the
-    // body's end for a post); each wait is cut to what is left of that.
-    auto remainingMs = [&]() -> long {
-        if (timeouts.AnswerMs <= 0) return lowSpeedMs;
-        const auto spent =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - state.AnswerClock).count();
-        return std::min<long>(lowSpeedMs, timeouts.AnswerMs - static_cast<long>(spent));
-    };
-    auto late = [&] { return timeouts.AnswerMs > 0 && remainingMs() <= 0; };
-    auto limitWait = [&] {
-        DWORD ms = static_cast<DWORD>(std::max<long>(1, remainingMs()));
-        WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_TIMEOUT, &ms, sizeof ms);
-        WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &ms, sizeof ms);
-    };
-    auto receiveFailure = [&](DWORD error) {
-        if (watch.Fired() || Aborted()) return std::string(kAborted);
-        if (late()) return std::string(kTooLong);
-        return Reason(error, false);
-    };
-
-    limitWait();
-    if (!WinHttpReceiveResponse(request, nullptr)) return fail(receiveFailure(GetLastError()));
+    // body's end for a post).
+    const Clock::time_point deadline =
+        timeouts.AnswerMs > 0 ? state.AnswerClock + std::chrono::milliseconds(timeouts.AnswerMs) : noDeadline;
+    if (!WinHttpReceiveResponse(request, nullptr)) return fail(Reason(GetLastError(), false));
+    if (const TWait w = await(deadline, lowSpeedMs); w != TWait::Done) return fail(why(w, false));
     DWORD status = 0;
     DWORD size = sizeof status;
     if (WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -289,16 +313,14 @@ THttpResult THttpClient::Impl::Request(const std::string& Url, const std::string
         r.Status = static_cast<long>(status);
 
     std::string body;
-    std::vector<char> chunk(kChunk);
     for (;;) {
-        if (late()) return fail(kTooLong);
-        limitWait();
-        DWORD got = 0;
-        if (!WinHttpReadData(request, chunk.data(), static_cast<DWORD>(chunk.size()), &got))
-            return fail(receiveFailure(GetLastError()));
+        if (!WinHttpReadData(request, async->Buffer.data(), static_cast<DWORD>(async->Buffer.size()), nullptr))
+            return fail(Reason(GetLastError(), false));
+        if (const TWait w = await(deadline, lowSpeedMs); w != TWait::Done) return fail(why(w, false));
+        const DWORD got = async->Bytes;
         if (got == 0) break;
         if (body.size() + got > maxAnswer) return fail(kTooLarge);
-        body.append(chunk.data(), got);
+        body.append(async->Buffer.data(), got);
     }
     if (r.Status < 200 || r.Status >= 300) return fail("HTTP status " + std::to_string(r.Status));
     r.Ok = true;

@@ -2,7 +2,10 @@
 // it sends, its limits and its failures, worded as the Linux client words them.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 // Before any Windows header: the program's message numbers share their names
 // with the Windows macros.
@@ -228,6 +231,28 @@ TEST(WinHttpClient, RefusedConnectionIsReportedAsOnLinux) {
     EXPECT_EQ(log.Starts.size(), 1u);
     EXPECT_EQ(log.SendDone, 1) << "sending ends, also when it ends early";
     EXPECT_EQ(log.ReceiveDone, 0);
+}
+
+TEST(WinHttpClient, AbortFlagEndsAWaitForAStalledServer) {
+    TCannedReply stall;
+    stall.Stall = true;
+    TLoopbackServer server(stall);
+    THttpClient http;
+    Configure(http);
+    http.SetTimeouts({5000, 1, 600, 600000});  // only the flag can end this wait
+    std::atomic<bool> abort{false};
+    http.SetAbortFlag(&abort);
+    std::thread raiser([&] {
+        while (server.Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        abort = true;
+    });
+    const THttpResult r = http.Get("http://" + Domain(server) + "/uploadparams/");
+    raiser.join();
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Error, "Operation was aborted by an application callback");
+    // A raised flag stops the next request before it goes out.
+    EXPECT_FALSE(http.Get("http://" + Domain(server) + "/uploadparams/").Ok);
+    EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 TEST(WinHttpClient, OnlyPlainHttpAddressesAreTaken) {
