@@ -43,7 +43,9 @@ public:
     // Top-level windows (any depth) whose WM_NAME or _NET_WM_NAME equals title.
     std::vector<xcb_window_t> FindWindows(const std::string& title) const;
     std::optional<xcb_window_t> FindWindow(const std::string& title) const;
-    bool WaitForWindow(const std::string& title, bool viewable, int timeoutMs = 5000) const;
+    // Returns as soon as it holds; the limit is generous because a first start
+    // of the program on a loaded two-core machine can take seconds.
+    bool WaitForWindow(const std::string& title, bool viewable, int timeoutMs = 15000) const;
     bool IsViewable(xcb_window_t w) const;
     // Position on the root window and size.
     Rect Geometry(xcb_window_t w) const;
