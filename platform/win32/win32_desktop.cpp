@@ -12,6 +12,7 @@
 #include "common/wide_text.h"
 #include "platform/desktop.h"
 #include "platform/win32/win32_com.h"
+#include "platform/win32/win32_global_text.h"
 #include "platform/win32/win32_message_window.h"
 #include "platform/win32/win32_parts.h"
 
@@ -115,17 +116,7 @@ public:
     std::string ClipboardText() override {
         ClipboardLock clipboard(FWindow.Handle());
         if (!clipboard) return {};
-        const HANDLE data = GetClipboardData(CF_UNICODETEXT);
-        if (!data) return {};
-        const auto* p = static_cast<const wchar_t*>(GlobalLock(data));
-        if (!p) return {};
-        // Up to the first NUL, and never past the block.
-        const std::size_t limit = GlobalSize(data) / sizeof(wchar_t);
-        std::size_t n = 0;
-        while (n < limit && p[n] != L'\0') ++n;
-        std::string text = Utf8FromWide(std::wstring_view(p, n));
-        GlobalUnlock(data);
-        return text;
+        return GlobalWideText(GetClipboardData(CF_UNICODETEXT));
     }
 
     void ShowMessage(const std::string& text) override {

@@ -7,23 +7,12 @@
 
 #include "common/wide_text.h"
 #include "platform/popup_window_host.h"
+#include "platform/win32/win32_global_text.h"
 
 namespace platform::win32 {
 namespace {
 
 constexpr UINT_PTR kDropSubclass = 0x56445250;  // this file's subclass of the popup window
-
-// A text format's wide text up to its first NUL.
-std::string WideGlobalText(HGLOBAL global) {
-    const auto* text = static_cast<const wchar_t*>(GlobalLock(global));
-    if (!text) return {};
-    const std::size_t chars = GlobalSize(global) / sizeof(wchar_t);
-    std::size_t length = 0;
-    while (length < chars && text[length] != L'\0') ++length;
-    std::string out = Utf8FromWide(std::wstring_view(text, length));
-    GlobalUnlock(global);
-    return out;
-}
 
 // The global memory of one format of data, released with the object.
 class TStorage {
@@ -144,7 +133,7 @@ TDropContent ReadDropData(IDataObject* data) {
     static const auto urlFormat = static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"UniformResourceLocatorW"));
     for (const CLIPFORMAT format : {urlFormat, static_cast<CLIPFORMAT>(CF_UNICODETEXT)}) {
         TStorage text(data, format);
-        if (text.Global()) content.Text = WideGlobalText(text.Global());
+        if (text.Global()) content.Text = GlobalWideText(text.Global());
         if (!content.Text.empty()) break;
     }
     return content;
