@@ -1,6 +1,7 @@
 #include "platform/http/http_client.h"
 
 #include "platform/http/curl_api.h"
+#include "platform/http/post_progress.h"
 
 #include <chrono>
 #include <mutex>
@@ -43,18 +44,15 @@ struct THttpClient::Impl {
     std::string body;
     bool tooLarge = false;
     const THttpBodySource* source = nullptr;
-    const THttpPostProgress* progress = nullptr;
-    uint64_t lastSent = 0;
-    bool sendDone = false;
-    // When the answer's time began: the start of a GET, the end of a post's body.
-    std::chrono::steady_clock::time_point answerClock;
+    // The answer's time begins at the start of a GET, at the end of a post's body.
+    TPostProgressState post;
     bool answerLate = false;
 
     bool Aborted() const { return abort && abort->load(); }
 
     bool AnswerLate() {
         if (!answerLate && timeouts.AnswerMs > 0 &&
-            std::chrono::steady_clock::now() - answerClock > std::chrono::milliseconds(timeouts.AnswerMs))
+            std::chrono::steady_clock::now() - post.AnswerClock > std::chrono::milliseconds(timeouts.AnswerMs))
             answerLate = true;
         return answerLate;
     }
@@ -62,12 +60,12 @@ struct THttpClient::Impl {
     static size_t Write(char* data, size_t size, size_t n, void* user) {
         auto* self = static_cast<Impl*>(user);
         const size_t len = size * n;
-        if (self->source && !self->sendDone) {
+        if (self->source && !self->post.SendDone) {
             // The answer has begun: whatever went out is all that will.
             curl_off_t sent = 0;
             Curl().easy_getinfo(self->curl, CURLINFO_SIZE_UPLOAD_T, &sent);
-            self->NoteSent(static_cast<uint64_t>(sent));
-            self->FinishSending();
+            self->post.NoteSent(static_cast<uint64_t>(sent));
+            self->post.FinishSending();
         }
         if (self->body.size() + len > self->maxAnswer) {
             self->tooLarge = true;
@@ -88,27 +86,14 @@ struct THttpClient::Impl {
     static int XferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
         auto* self = static_cast<Impl*>(user);
         if (self->Aborted()) return 1;
-        if (self->source && !self->sendDone) {
-            self->NoteSent(static_cast<uint64_t>(ulnow));
-            if (self->lastSent >= self->source->Size) self->FinishSending();
+        if (self->source && !self->post.SendDone) {
+            self->post.NoteSent(static_cast<uint64_t>(ulnow));
+            if (self->post.LastSent >= self->source->Size) self->post.FinishSending();
         }
         // libcurl calls here about once a second even while nothing arrives.
-        const bool waitingForAnswer = !self->source || self->sendDone;
+        const bool waitingForAnswer = !self->source || self->post.SendDone;
         if (waitingForAnswer && self->AnswerLate()) return 1;
         return self->Aborted() ? 1 : 0;
-    }
-
-    void NoteSent(uint64_t sent) {
-        if (sent == lastSent) return;
-        lastSent = sent;
-        if (progress && progress->Sent) progress->Sent(sent);
-    }
-
-    void FinishSending() {
-        if (sendDone) return;
-        sendDone = true;
-        answerClock = std::chrono::steady_clock::now();
-        if (progress && progress->SendDone) progress->SendDone();
     }
 
     // Options shared by both requests; the easy handle is reset first so
@@ -148,10 +133,7 @@ struct THttpClient::Impl {
         body.clear();
         tooLarge = false;
         source = nullptr;
-        progress = nullptr;
-        lastSent = 0;
-        sendDone = false;
-        answerClock = std::chrono::steady_clock::now();
+        post = {};
         answerLate = false;
     }
 
@@ -221,14 +203,14 @@ THttpResult THttpClient::Post(const std::string& Url, const std::string& Content
     Curl().easy_setopt(d->curl, CURLOPT_READDATA, d.get());
     Curl().easy_setopt(d->curl, CURLOPT_HTTPHEADER, list.list);
     d->source = &Body;
-    d->progress = &Progress;
+    d->post.Progress = &Progress;
     if (d->Aborted()) return {};
     if (Progress.Start) Progress.Start(Body.Size);
     THttpResult r = d->Perform();
-    d->FinishSending();
+    d->post.FinishSending();
     if (r.Status != 0 && !d->Aborted() && Progress.ReceiveDone) Progress.ReceiveDone();
     d->source = nullptr;
-    d->progress = nullptr;
+    d->post.Progress = nullptr;
     return r;
 }
 

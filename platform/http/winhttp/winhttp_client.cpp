@@ -13,6 +13,7 @@
 
 #include "common/text.h"
 #include "common/wide_text.h"
+#include "platform/http/post_progress.h"
 #include "platform/http/winhttp/http_url.h"
 
 namespace platform {
@@ -136,24 +137,9 @@ struct THttpClient::Impl {
 
 namespace {
 
-struct TRequestState {
+// A request's post progress, and the body it sends.
+struct TRequestState : TPostProgressState {
     const THttpBodySource* Source = nullptr;
-    const THttpPostProgress* Progress = nullptr;
-    uint64_t LastSent = 0;
-    bool SendDone = false;
-    Clock::time_point AnswerClock = Clock::now();
-
-    void NoteSent(uint64_t sent) {
-        if (sent == LastSent) return;
-        LastSent = sent;
-        if (Progress && Progress->Sent) Progress->Sent(sent);
-    }
-    void FinishSending() {
-        if (SendDone) return;
-        SendDone = true;
-        AnswerClock = Clock::now();
-        if (Progress && Progress->SendDone) Progress->SendDone();
-    }
 };
 
 }  // namespace
