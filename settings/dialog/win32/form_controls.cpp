@@ -4,6 +4,7 @@
 #include "settings/dialog/win32/form_controls.h"
 
 #include <algorithm>
+#include <cwchar>
 
 #include "common/text.h"
 #include "common/wide_text.h"
@@ -87,6 +88,19 @@ void TFormSettings::SetHint(HWND control, const std::string& hint) {
     tool.uId = reinterpret_cast<UINT_PTR>(control);
     tool.lpszText = text.data();
     SendMessageW(FToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+std::string TFormSettings::HintOf(HWND control) const {
+    if (!FToolTip || !control) return {};
+    std::wstring text(1024, L'\0');
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = MainPanel;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = text.data();
+    SendMessageW(FToolTip, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
+    text.resize(std::wcslen(text.c_str()));
+    return Utf8FromWide(text);
 }
 
 void TFormSettings::BuildPage(const std::string& PageName) {

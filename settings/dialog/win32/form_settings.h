@@ -41,6 +41,8 @@ public:
 
     // The control of the first item of this name that has one on the current page.
     HWND FindItemControl(const std::string& Name) const;
+    // The tooltip a control of the current page shows; empty when it has none.
+    std::string HintOf(HWND control) const;
     // Every window of the current page in creation order, labels included.
     std::vector<HWND> PageWindows() const;
     // The tree node with this text, and the one chosen now.

@@ -256,6 +256,7 @@ void CheckItemShown(TFormSettings& form, const TSettingsItem& item) {
     GetClientRect(form.MainPanel, &page);
     const RECT at = RectIn(control, form.MainPanel);
     EXPECT_TRUE(Contains(page, at)) << "cut off by the page";
+    EXPECT_EQ(form.HintOf(control), item.Hint);
     switch (item.ItemType) {
         case TSettingsType::stGroupBox:
             EXPECT_EQ(TextOf(control), item.Caption);
