@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "common/file_io.h"
 #include "common/text.h"
 #include "common/web_address.h"
 
@@ -43,7 +44,7 @@ std::optional<int> DelayMs(const std::string& text) {
 }
 
 bool IsPictureOutputName(const std::string& name, bool& png) {
-    const std::string lower = LowerAscii(std::filesystem::path(name).extension().string());
+    const std::string lower = LowerAscii(Utf8FromPath(PathFromUtf8(name).extension()));
     png = lower == ".png";
     return png || lower == ".jpg" || lower == ".jpeg";
 }
@@ -160,8 +161,8 @@ private:
 };
 
 std::string Absolute(const std::string& path, const std::string& cwd) {
-    if (path.empty() || path.front() == '/') return path;
-    return (std::filesystem::path(cwd) / path).lexically_normal().string();
+    if (path.empty() || PathFromUtf8(path).is_absolute()) return path;
+    return Utf8FromPath((PathFromUtf8(cwd) / PathFromUtf8(path)).lexically_normal());
 }
 
 // Items that are neither addresses nor absolute paths are files named

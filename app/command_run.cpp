@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/upload_items.h"
+#include "common/file_io.h"
 #include "platform/single_instance.h"
 
 namespace app {
@@ -21,7 +22,7 @@ void Write(FILE* stream, const std::string& text) {
 std::string WorkingFolder() {
     std::error_code ec;
     const std::filesystem::path cwd = std::filesystem::current_path(ec);
-    return ec ? std::string("/") : cwd.string();
+    return ec ? std::string("/") : Utf8FromPath(cwd);
 }
 
 }  // namespace

@@ -4,13 +4,14 @@
 #include "app/app_windows.h"
 #include "app/main_form.h"
 #include "app/save_picture_file.h"
+#include "common/file_io.h"
 #include "platform/desktop.h"
 #include "popup/popup_wnd.h"
 
 void TFMain::SavePicture() {
     const std::string source = State.Capture.ScrShotPath();
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(source, ec)) return;
+    if (!std::filesystem::is_regular_file(PathFromUtf8(source), ec)) return;
 
     TAppWindows& w = *FWindows;
     w.HideAllWindows();

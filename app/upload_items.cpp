@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/pic_list_rows.h"
+#include "common/file_io.h"
 #include "common/text.h"
 
 namespace fs = std::filesystem;
@@ -26,12 +27,12 @@ bool HasPictureSignature(const std::string& head) {
 
 std::string FileProblem(const std::string& path) {
     std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
+    const fs::file_status status = fs::status(PathFromUtf8(path), ec);
     if (!fs::exists(status)) return "no such file";
     if (fs::is_directory(status)) return "is a directory";
     if (!fs::is_regular_file(status)) return "is not a regular file";
     if (!HasPictureEnding(path)) return "is not a picture (the name must end in .png, .jpg, .jpeg or .gif)";
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     if (!in) return std::string("cannot be read: ") + std::strerror(errno);
     char head[8] = {};
     in.read(head, sizeof head);
@@ -63,8 +64,8 @@ TUploadItem Check(const std::string& given, const std::string& cwd) {
     } else if (item.Text.empty()) {
         item.Problem = "is an empty name";
         return item;
-    } else if (item.Text.front() != '/') {
-        item.Text = (fs::path(cwd) / item.Text).lexically_normal().string();
+    } else if (!PathFromUtf8(item.Text).is_absolute()) {
+        item.Text = Utf8FromPath((PathFromUtf8(cwd) / PathFromUtf8(item.Text)).lexically_normal());
     }
     item.Problem = FileProblem(item.Text);
     return item;

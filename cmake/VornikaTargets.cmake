@@ -1,4 +1,10 @@
 include(GoogleTest)
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  # The cross-compiled test programs run under wine, in a prefix of this build tree.
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-run.sh.in ${PROJECT_BINARY_DIR}/wine-run @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/wine-run)
+endif()
 if(WIN32)
   # Debian ships GoogleTest as source: the cross compiler builds it here.
   set(VORNIKA_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the Windows build")
@@ -10,12 +16,13 @@ endif()
 
 # Small helpers so that every folder declares its library the same way.
 # Sources are picked up by glob: a new file in a folder needs no edit here.
-# A file whose name ends in _win32.cpp is built only for Windows, one ending
-# in _posix.cpp only for the other systems.
+# A file whose name ends in _win32.cpp (a test: _win32_test.cpp) is built
+# only for Windows, one ending in _posix.cpp (_posix_test.cpp) only for the
+# other systems.
 if(WIN32)
-  set(VORNIKA_OTHER_SYSTEM_SOURCES "_posix\\.cpp$")
+  set(VORNIKA_OTHER_SYSTEM_SOURCES "_posix(_test)?\\.cpp$")
 else()
-  set(VORNIKA_OTHER_SYSTEM_SOURCES "_win32\\.cpp$")
+  set(VORNIKA_OTHER_SYSTEM_SOURCES "_win32(_test)?\\.cpp$")
 endif()
 
 # LINKS are part of the library's interface; PRIVATE_LINKS stay inside it
@@ -54,9 +61,14 @@ endfunction()
 # One GoogleTest executable per folder of tests/unit or tests/e2e.
 # THREADS: the program runs threads of the product (upload workers, PNG
 # slices, the UI hand-off); the ThreadSanitizer build runs these only.
+# EXCLUDE is a regular expression of files of the folder this build leaves out.
 function(vornika_test name)
-  cmake_parse_arguments(ARG "THREADS" "LABEL" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "LABEL;EXCLUDE" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER sources EXCLUDE REGEX "${VORNIKA_OTHER_SYSTEM_SOURCES}")
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -74,7 +86,13 @@ function(vornika_test name)
     list(APPEND props ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
   endif()
   # Parameter values stay out of the test names: names say what a case is.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${props})
+  # Cross-compiled programs are listed when the tests run, not at build time,
+  # so that building never needs the emulator.
+  set(discovery POST_BUILD)
+  if(CMAKE_CROSSCOMPILING)
+    set(discovery PRE_TEST)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${discovery} NO_PRETTY_VALUES PROPERTIES ${props})
 endfunction()
 
 macro(vornika_subdirectory dir)

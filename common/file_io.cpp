@@ -7,3 +7,12 @@ TFileWrite ReplaceFileAtomically(const std::string& Path, std::string_view Conte
         Path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(Content.data()), Content.size()),
         NewFileMode);
 }
+
+std::filesystem::path PathFromUtf8(std::string_view Utf8) {
+    return std::filesystem::path(std::u8string(Utf8.begin(), Utf8.end()));
+}
+
+std::string Utf8FromPath(const std::filesystem::path& Path) {
+    const std::u8string utf8 = Path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}

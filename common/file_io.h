@@ -3,12 +3,18 @@
 // part of the program (settings, screenshots, saved pictures, the host's
 // store) reads and writes whole files.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 #include <vector>
+
+// A std::filesystem path for a UTF-8 path, and back. The plain std::string
+// conversions would read and write the ANSI code page on Windows.
+std::filesystem::path PathFromUtf8(std::string_view Utf8);
+std::string Utf8FromPath(const std::filesystem::path& Path);
 
 struct TFileRead {
     bool Exists = false;   // false: there is no such file (a file we may not open exists)

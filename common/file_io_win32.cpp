@@ -1,12 +1,22 @@
 // Whole-file reads and replacement on Windows: paths are UTF-8 and go to the
 // W functions as UTF-16. The replacement is a temporary file in the target's
-// folder, flushed, then moved over the target with MOVEFILE_WRITE_THROUGH, so
-// the file is at every moment the old one or the complete new one.
+// folder, flushed, then renamed over the target, so the file is at every
+// moment the old one or the complete new one.
+//
+// Windows refuses to rename over a file that someone has open (a viewer, a
+// reader of ours) unless it offers POSIX rename semantics (Windows 10 1809
+// and later): there the rename is done that way; elsewhere a file held open
+// briefly is waited for, and one held longer makes the write fail, leaving
+// the old file whole.
 #include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "common/file_io.h"
 #include "common/wide_text.h"
@@ -127,6 +137,31 @@ bool WriteAll(HANDLE file, const uint8_t* data, std::size_t size) {
     return true;
 }
 
+// Renames the open file over target, replacing it even while others have it
+// open, where the system offers that (FileRenameInfoEx, POSIX semantics).
+bool RenameOverOpenFile(HANDLE file, const std::wstring& target) {
+    constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+    constexpr DWORD kReplaceIfExists = 0x1, kPosixSemantics = 0x2;
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    const DWORD flags = kReplaceIfExists | kPosixSemantics;
+    std::memcpy(info, &flags, sizeof flags);  // the Flags member of the union that starts the record
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, target.c_str(), info->FileNameLength);
+    return SetFileInformationByHandle(file, kFileRenameInfoEx, info, static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// MoveFileExW, waiting up to a second while the target is held open.
+bool MoveOver(const std::wstring& temp, const std::wstring& target) {
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 50) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 // A new file beside target, open for writing; its name in name.
 HANDLE CreateTemporary(const std::string& folder, const std::string& target, std::wstring& name) {
     std::random_device random;
@@ -135,7 +170,7 @@ HANDLE CreateTemporary(const std::string& folder, const std::string& target, std
         const uint64_t tag = (uint64_t{random()} << 32) ^ random();
         name = WideFromUtf8(prefix + std::to_string(tag % 1000000000000ull) + ".tmp");
         const HANDLE file =
-            CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) return file;
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
@@ -190,14 +225,20 @@ TFileWrite ReplaceFileAtomically(const std::string& Path, std::span<const uint8_
     };
     step(WriteAll(file.Get(), Content.data(), Content.size()));
     if (result.Ok()) step(FlushFileBuffers(file.Get()) != 0);
-    const bool closed = file.Close();
-    if (result.Ok()) step(closed);
     if (result.Ok() && exists) {
         constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-        if (old & kKept) step(SetFileAttributesW(temp.c_str(), old & kKept) != 0);
+        if (old & kKept) {
+            FILE_BASIC_INFO basic{};  // zero times: left as they are
+            basic.FileAttributes = old & kKept;
+            step(SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof basic) != 0);
+        }
     }
-    if (result.Ok())
-        step(MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0);
+    const bool renamed = result.Ok() && RenameOverOpenFile(file.Get(), target);
+    const bool closed = file.Close();
+    if (result.Ok() && !renamed) {
+        step(closed);
+        if (result.Ok()) step(MoveOver(temp, target));
+    }
     if (!result.Ok()) DeleteFileW(temp.c_str());
     return result;
 }

@@ -5,7 +5,8 @@
 # and UBSan, the tests that run threads under ThreadSanitizer, then the
 # Debian packages of the Release build: made, checked with lintian,
 # installed, tested and removed again (as root). Warnings are errors in
-# every build made here.
+# every build made here. Last, the Windows build (mingw-w64) and its tests
+# under wine.
 # The packages stay in build/release as the release artefacts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,6 +41,17 @@ cmake --build build-tsan --parallel "$jobs" --target thread_tests
 
 # One at a time: the install cycle changes the system's package set.
 (cd build && ctest --output-on-failure -L package) || status=1
+
+# The Windows build and its tests, run by wine in a prefix under
+# build-windows; a private X server for those that open windows.
+if scripts/build-windows.sh; then
+  (cd build-windows && xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+    sh -c 'ctest --output-on-failure --timeout 300 -j "$1"; s=$?; WINEPREFIX="$PWD/wineprefix" wineserver -w; exit $s' \
+    sh "$jobs") || status=1
+else
+  status=1
+fi
+
 echo "Release artefacts:"
 ls -1 build/release/* 2>/dev/null || echo "  none"
 exit $status

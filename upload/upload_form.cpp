@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "common/file_io.h"
 #include "common/text.h"
 #include "common/url_text.h"
 #include "common/events.h"
@@ -89,8 +90,8 @@ void TMultipartBody::AddFile(const std::string& Name, const std::string& FileNam
 bool TMultipartBody::AddFileFromDisk(const std::string& Name, const std::string& FileName,
                                      const std::string& ContentType, const std::string& Path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(Path, ec)) return false;  // a folder would open, then fail to read
-    auto file = std::make_unique<std::ifstream>(Path, std::ios::binary);
+    if (!std::filesystem::is_regular_file(PathFromUtf8(Path), ec)) return false;  // a folder would open, then fail to read
+    auto file = std::make_unique<std::ifstream>(PathFromUtf8(Path), std::ios::binary);
     if (!file->is_open()) return false;
     file->seekg(0, std::ios::end);
     const std::streamoff size = file->tellg();

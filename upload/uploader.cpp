@@ -16,7 +16,7 @@ int32_t Low32(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v 
 bool IsExistingFile(const std::string& path) {
     if (path.empty()) return false;
     std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+    return std::filesystem::is_regular_file(PathFromUtf8(path), ec);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/popup_gui_app.h"
 #include "platform/tray_icon.h"
 #include "platform/ui_thread.h"
+#include "tests/support/env_var.h"
 #include "tests/support/recording_desktop.h"
 #include "tests/support/temp_dir.h"
 
@@ -83,7 +84,7 @@ public:
         platform::EnsureGuiApplication();
         platform::OpenUiHandOff();
         // The autostart entry of a fresh start goes to the scratch folder.
-        ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+        testsupport::SetEnv("XDG_CONFIG_HOME", dir.File("config"));
     }
     ~ControllerUnderTest() { main.reset(); }
 

@@ -17,15 +17,16 @@
 #include "platform/popup_window_host.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 class ControllerWindows : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vornika-windows-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        FDir = pattern + "/";
+        const std::string folder = testsupport::MakeTempDir("vornika-windows");
+        ASSERT_FALSE(folder.empty());
+        FDir = folder + "/";
     }
     void TearDown() override {
         Windows.reset();

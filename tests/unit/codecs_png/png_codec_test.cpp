@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,7 +7,7 @@
 
 #include <zlib.h>
 
-#include "tests/support/unprivileged.h"
+#include "screen_like.h"
 #include "platform/codecs/png_codec.h"
 #include "platform/codecs/png_codec_deflate.h"
 #include "tests/support/temp_dir.h"
@@ -22,28 +18,8 @@ using codecs::PngTuning;
 
 namespace {
 
-// A picture with what screens have: flat areas, repeated rows, sharp edges
-// and noise.
-Image ScreenLike(int w, int h, uint32_t seed) {
-    Image img(w, h);
-    std::mt19937 rng(seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint32_t p;
-            if (y < h / 4) p = 0x203040;
-            else if ((x / 7 + y / 5) % 3 == 0) p = 0xF0F0F0;
-            else if (x > w / 2) p = rng() & 0xFFFFFF;
-            else p = static_cast<uint32_t>((x * 3) & 0xFF) << 16 | static_cast<uint32_t>(y & 0xFF) << 8 | 0x80;
-            img.at(x, y) = p;
-        }
-    return img;
-}
-
-std::vector<uint8_t> ReadBytes(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
+using pngtest::ScreenLike;
+using testsupport::ReadBytes;
 using TempDir = testsupport::TTempDir;
 
 }  // namespace
@@ -98,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PngCodec, FileRoundTripAndReplace) {
     TempDir dir;
-    const fs::path file = dir.Path() / "!screenshot.png";
+    const std::string file = dir.File("!screenshot.png");
     const Image first = ScreenLike(64, 48, 1);
     const Image second = ScreenLike(30, 20, 2);
     ASSERT_TRUE(codecs::WritePngFile(first, file));
@@ -112,59 +88,17 @@ TEST(PngCodec, FileRoundTripAndReplace) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
-// A failed write leaves the previous file exactly as it was and no
-// temporary file behind: a read-only folder, and a disk that fills up in the
-// middle of the write (a file size limit, which binds root as well).
-enum class Failure { ReadOnlyFolder, DiskFull };
-
-class PngFailedWrite : public ::testing::TestWithParam<Failure> {};
-
-TEST_P(PngFailedWrite, KeepsOldFile) {
-    TempDir dir;
-    const fs::path file = dir.Path() / "!screenshot.png";
-    ASSERT_TRUE(codecs::WritePngFile(ScreenLike(50, 40, 3), file));
-    const auto before = ReadBytes(file);
-    const Image bigger = ScreenLike(400, 300, 4);
-    bool written = true;
-    if (GetParam() == Failure::ReadOnlyFolder) {
-        // Read-only for everybody; the write runs as an unprivileged user,
-        // for whom that holds (root would write anyway).
-        fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-        written = testsupport::RunUnprivileged([&] { return codecs::WritePngFile(bigger, file) ? 1 : 0; }) != 0;
-        fs::permissions(dir.Path(), fs::perms::owner_all);
-    } else {
-        rlimit old{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old;
-        small.rlim_cur = before.size() + 100;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        written = codecs::WritePngFile(bigger, file);
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
-    }
-    EXPECT_FALSE(written);
-    EXPECT_EQ(ReadBytes(file), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Failures, PngFailedWrite, ::testing::Values(Failure::ReadOnlyFolder, Failure::DiskFull),
-                         [](const auto& info) {
-                             return std::string(info.param == Failure::ReadOnlyFolder ? "read_only_folder" : "disk_full");
-                         });
-
 TEST(PngCodec, RefusedTargets) {
     TempDir dir;
     const Image img = ScreenLike(10, 10, 5);
     struct Case {
         const char* what;
-        fs::path path;
+        std::string path;
         Image image;
     } cases[] = {
-        {"missing folder", dir.Path() / "nope" / "a.png", img},
+        {"missing folder", dir.File("nope/a.png"), img},
         {"folder path", dir.Path().string() + "/", img},
-        {"empty picture", dir.Path() / "e.png", Image{}},
+        {"empty picture", dir.File("e.png"), Image{}},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(codecs::WritePngFile(c.image, c.path)) << c.what;

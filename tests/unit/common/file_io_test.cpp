@@ -1,11 +1,9 @@
 // Whole-file reads and atomic replacement on real files. The INI file's own
 // tests cover the replacement through the settings (modes, links, a disk
-// that fills half-way); these cover what every other writer relies on.
+// that fills half-way); these cover what every other writer relies on, on
+// every system (file_io_posix_test.cpp and file_io_win32_test.cpp hold what
+// each system adds).
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -13,24 +11,12 @@
 
 #include "common/file_io.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/unprivileged.h"
 
 namespace {
 
-using testsupport::ModeOf;
 using testsupport::ReadBytes;
 using testsupport::TTempDir;
 using testsupport::WriteBytes;
-
-// Sets the umask for one test and puts the old one back.
-class TUmask {
-public:
-    explicit TUmask(mode_t mask) : FOld(::umask(mask)) {}
-    ~TUmask() { ::umask(FOld); }
-
-private:
-    mode_t FOld;
-};
 
 class FileIo : public testing::Test {
 protected:
@@ -62,70 +48,6 @@ TEST_F(FileIo, EmptyFileIsReadAsEmpty) {
     EXPECT_TRUE(bytes.empty());
 }
 
-// What a reader meets instead of a file: a missing file is a normal state
-// (Ok, not Exists), anything else that cannot be read is not Ok.
-TEST_F(FileIo, ReadingWhatIsNotARegularFile) {
-    std::filesystem::create_directory(Dir.Path() / "folder");
-    ASSERT_EQ(::mkfifo(Dir.File("pipe").c_str(), 0600), 0);
-    WriteBytes(Dir.File("plain"), "x");
-    const struct {
-        std::string path;
-        bool exists, ok;
-        int error;
-    } cases[] = {
-        {Dir.File("missing"), false, true, ENOENT},
-        {Dir.File("no/such/folder/file"), false, true, ENOENT},
-        {Dir.File("plain/below"), false, true, ENOTDIR},
-        {Dir.File("folder"), true, false, EISDIR},
-        {Dir.File("pipe"), true, false, EINVAL},  // must not wait for a writer
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        const TFileRead read = ReadWholeFile(c.path);
-        EXPECT_EQ(read.Exists, c.exists);
-        EXPECT_EQ(read.Ok, c.ok);
-        EXPECT_EQ(read.Error, c.error);
-        EXPECT_EQ(read.Content, "");
-        std::vector<uint8_t> bytes{1};
-        EXPECT_FALSE(ReadWholeFile(c.path, bytes));
-        EXPECT_TRUE(bytes.empty());
-    }
-}
-
-TEST_F(FileIo, UnreadableFileIsNotOk) {
-    const std::string path = Dir.File("secret");
-    WriteBytes(path, "hidden");
-    ::chmod(Dir.Path().c_str(), 0755);
-    ::chmod(path.c_str(), 0600);
-    const std::optional<int> outcome = testsupport::RunUnprivileged([&] {
-        const TFileRead read = ReadWholeFile(path);
-        return read.Exists && !read.Ok && read.Error == EACCES && read.Content.empty() ? 0 : 1;
-    });
-    EXPECT_EQ(outcome, 0);
-}
-
-TEST_F(FileIo, NewFilesArePrivateOrPublicLessTheUmask) {
-    TUmask mask(027);
-    const std::string priv = Dir.File("private.ini"), pub = Dir.File("public.png");
-    ASSERT_TRUE(ReplaceFileAtomically(priv, std::string_view("a"), kPrivateFileMode).Ok());
-    ASSERT_TRUE(ReplaceFileAtomically(pub, std::string_view("b"), kPublicFileMode).Ok());
-    EXPECT_EQ(ModeOf(priv), 0600u);
-    EXPECT_EQ(ModeOf(pub), 0640u);
-    EXPECT_EQ(ReadBytes(priv), "a");
-    EXPECT_EQ(ReadBytes(pub), "b");
-}
-
-TEST_F(FileIo, ReplacementKeepsTheModeAndLeavesOnlyTheFile) {
-    const std::string path = Dir.File("picture.png");
-    WriteBytes(path, "an older and longer content");
-    ::chmod(path.c_str(), 0604);
-    const std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', 0, 1, 2};
-    ASSERT_TRUE(ReplaceFileAtomically(path, std::span<const uint8_t>(bytes), kPrivateFileMode).Ok());
-    EXPECT_EQ(ReadBytes(path), std::string(bytes.begin(), bytes.end()));
-    EXPECT_EQ(ModeOf(path), 0604u);
-    EXPECT_EQ(Dir.List(), std::vector<std::string>{"picture.png"});
-}
-
 TEST_F(FileIo, ARefusedReplacementSaysWhyAndChangesNothing) {
     std::filesystem::create_directory(Dir.Path() / "folder");
     WriteBytes(Dir.File("folder/inside"), "kept");
@@ -144,21 +66,6 @@ TEST_F(FileIo, ARefusedReplacementSaysWhyAndChangesNothing) {
     }
     EXPECT_EQ(Dir.List(), std::vector<std::string>{"folder"});
     EXPECT_EQ(ReadBytes(Dir.File("folder/inside")), "kept");
-}
-
-TEST_F(FileIo, UnwritableFolderIsRefusedAndTheOldFileStays) {
-    const std::string folder = Dir.File("locked");
-    std::filesystem::create_directory(folder);
-    WriteBytes(folder + "/mine.png", "kept");
-    ::chmod(Dir.Path().c_str(), 0755);
-    ::chmod((folder + "/mine.png").c_str(), 0666);
-    ::chmod(folder.c_str(), 0555);
-    const std::optional<int> error = testsupport::RunUnprivileged(
-        [&] { return ReplaceFileAtomically(folder + "/mine.png", std::string_view("new"), kPublicFileMode).Error; });
-    ::chmod(folder.c_str(), 0755);
-    EXPECT_EQ(error, EACCES);
-    EXPECT_EQ(ReadBytes(folder + "/mine.png"), "kept");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
 // Two writers replace one file over and over while a reader watches: the

@@ -15,6 +15,7 @@
 #include "platform/popup_gui_app.h"
 #include "platform/popup_window_host.h"
 #include "popup/popup_wnd.h"
+#include "tests/support/env_var.h"
 #include "tests/support/temp_dir.h"
 
 namespace popup_test {
@@ -23,7 +24,7 @@ class GuiEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         // Unit tests never need a display.
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        testsupport::SetEnv("QT_QPA_PLATFORM", "offscreen");
         platform::EnsureGuiApplication();
     }
 };

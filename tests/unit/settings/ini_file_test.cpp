@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -152,6 +154,10 @@ TEST_F(IniFileTest, WritesLeaveNoTemporaryFiles) {
     EXPECT_EQ(Dir.List(), std::vector<std::string>{"vornika.ini"});
 }
 
+// File modes, symbolic links, size limits and inotify are POSIX means; the
+// Windows build tests its read-only files with the file functions
+// (tests/unit/common/file_io_win32_test.cpp).
+#ifndef _WIN32
 TEST_F(IniFileTest, NewFileIsPrivateAndExistingFileKeepsItsMode) {
     TIniFile ini(Path);
     ASSERT_TRUE(ini.WriteString("Proxy", "ProxyPass", "secret"));
@@ -189,12 +195,15 @@ TEST_F(IniFileTest, ReadOnlyFileIsRefusedAndKeptWhole) {
     EXPECT_TRUE(ini.WriteInteger("A", "k", 1));
 }
 
+#endif  // _WIN32
+
 TEST_F(IniFileTest, MissingFolderIsRefused) {
     TIniFile ini(Dir.File("no/such/folder/vornika.ini"));
     EXPECT_FALSE(ini.WriteInteger("A", "k", 1));
     EXPECT_EQ(Dir.List(), std::vector<std::string>{});
 }
 
+#ifndef _WIN32
 // A full disk: the file-size limit makes the temporary file's write fail
 // half-way, as a full file system would. Run in a child process so the limit
 // stays there.
@@ -312,5 +321,7 @@ TEST_F(IniFileTest, ReadOncePerChangeOnDisk) {
     EXPECT_EQ(ini.ReadInteger("Form", "A", 9), 9);
     EXPECT_EQ(counter.Opens(), opens);
 }
+
+#endif  // _WIN32
 
 }  // namespace

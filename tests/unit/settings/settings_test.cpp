@@ -239,6 +239,9 @@ TEST_F(SettingsTest, ReadOnlyFileReportsTheWriteAndKeepsTheValueInMemory) {
     EXPECT_EQ(s.ReadSettingsItemStr("Upload", "puid", ""), "newer");
 }
 
+// A folder closed to the user and the mode of a new file are POSIX
+// matters; the Windows build has no counterpart of either.
+#ifndef _WIN32
 // Run as a user who cannot create files in the folder (root can, so the
 // child drops to "nobody" first). Exit codes name the failed check.
 TEST_F(SettingsTest, ReadOnlyFolderReportsTheWriteAndKeepsTheFile) {
@@ -280,6 +283,8 @@ TEST_F(SettingsTest, NewFileIsCreatedPrivate) {
     ASSERT_EQ(::stat(Path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
+
+#endif  // _WIN32
 
 TEST_F(SettingsTest, DestroyingWritesNothing) {
     {

@@ -201,7 +201,7 @@ class UploadWithoutFile : public UploadListEntry, public ::testing::WithParamInt
 TEST_P(UploadWithoutFile, FormIsPostedWithoutAFilePart) {
     const NoFileCase& c = GetParam();
     std::string entry = WithDir(c.entry, dir);
-    ::mkdir((dir + "/folder.png").c_str(), 0755);
+    std::filesystem::create_directory(dir + "/folder.png");
     const Outcome o = RunUpload(ListJob(entry, 1, params), identity);
     ASSERT_TRUE(o.Finished);
     const RecordedRequest* r = Post();

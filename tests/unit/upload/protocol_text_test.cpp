@@ -11,6 +11,7 @@
 #include <string>
 
 #include "upload/upload_answer.h"
+#include "tests/support/env_var.h"
 #include "upload/upload_form.h"
 
 namespace {
@@ -22,14 +23,14 @@ class TTimeZone {
 public:
     explicit TTimeZone(const char* zone) {
         if (const char* old = std::getenv("TZ")) FOld = old;
-        ::setenv("TZ", zone, 1);
+        testsupport::SetEnv("TZ", zone);
         ::tzset();
     }
     ~TTimeZone() {
         if (FOld)
-            ::setenv("TZ", FOld->c_str(), 1);
+            testsupport::SetEnv("TZ", *FOld);
         else
-            ::unsetenv("TZ");
+            testsupport::UnsetEnv("TZ");
         ::tzset();
     }
 

@@ -1,10 +1,15 @@
 #include "raw_http_server.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +18,42 @@
 #include "common/text.h"
 
 namespace uploadtest {
+namespace {
+
+// The few socket calls that differ between Winsock and POSIX.
+#ifdef _WIN32
+using TNativeSocket = SOCKET;
+using TIoSize = int;
+constexpr int kNoSignal = 0;
+constexpr int kShutWrite = SD_SEND;
+int PollOne(TNativeSocket s, int timeoutMs) {
+    WSAPOLLFD p{s, POLLRDNORM, 0};
+    return WSAPoll(&p, 1, timeoutMs);
+}
+void CloseSocket(TNativeSocket s) { ::closesocket(s); }
+struct TSocketLibrary {
+    TSocketLibrary() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    ~TSocketLibrary() { WSACleanup(); }
+};
+#else
+using TNativeSocket = int;
+using TIoSize = ssize_t;
+constexpr int kNoSignal = MSG_NOSIGNAL;
+constexpr int kShutWrite = SHUT_WR;
+int PollOne(TNativeSocket s, int timeoutMs) {
+    pollfd p{s, POLLIN, 0};
+    return ::poll(&p, 1, timeoutMs);
+}
+void CloseSocket(TNativeSocket s) { ::close(s); }
+struct TSocketLibrary {};
+#endif
+
+TNativeSocket Native(std::intptr_t s) { return static_cast<TNativeSocket>(s); }
+
+}  // namespace
 
 std::string RecordedRequest::Header(const std::string& Name) const {
     for (const auto& [k, v] : Headers)
@@ -30,17 +71,19 @@ int RecordedRequest::CountHeader(const std::string& Name) const {
 }
 
 RawHttpServer::RawHttpServer(Handler H) : FHandler(std::move(H)) {
-    FListen = ::socket(AF_INET, SOCK_STREAM, 0);
+    static TSocketLibrary library;
+    const TNativeSocket listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    FListen = static_cast<std::intptr_t>(listener);
     int one = 1;
-    ::setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    ::bind(FListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(FListen, 16);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener, 16);
     socklen_t len = sizeof addr;
-    ::getsockname(FListen, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
     FPort = ntohs(addr.sin_port);
     FAcceptThread = std::thread([this] { AcceptLoop(); });
 }
@@ -54,7 +97,7 @@ RawHttpServer::~RawHttpServer() {
         threads.swap(FConnections);
     }
     for (auto& t : threads) t.join();
-    ::close(FListen);
+    CloseSocket(Native(FListen));
 }
 
 std::vector<RecordedRequest> RawHttpServer::Requests() {
@@ -64,26 +107,24 @@ std::vector<RecordedRequest> RawHttpServer::Requests() {
 
 void RawHttpServer::AcceptLoop() {
     while (!FStop) {
-        pollfd p{FListen, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        const int fd = ::accept(FListen, nullptr, nullptr);
-        if (fd < 0) continue;
+        if (PollOne(Native(FListen), 50) <= 0) continue;
+        const TNativeSocket fd = ::accept(Native(FListen), nullptr, nullptr);
+        if (static_cast<std::intptr_t>(fd) < 0) continue;
         std::lock_guard lock(FMutex);
-        FConnections.emplace_back([this, fd] { Serve(fd); });
+        FConnections.emplace_back([this, fd] { Serve(static_cast<std::intptr_t>(fd)); });
     }
 }
 
 namespace {
 
 // Reads more bytes into buf; false on end, error or stop.
-bool ReadMore(int fd, std::string& buf, const std::atomic<bool>& stop) {
+bool ReadMore(TNativeSocket fd, std::string& buf, const std::atomic<bool>& stop) {
     while (!stop) {
-        pollfd p{fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, 50);
+        const int r = PollOne(fd, 50);
         if (r < 0) return false;
         if (r == 0) continue;
         char chunk[65536];
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        const TIoSize n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n <= 0) return false;
         buf.append(chunk, static_cast<std::size_t>(n));
         return true;
@@ -93,12 +134,13 @@ bool ReadMore(int fd, std::string& buf, const std::atomic<bool>& stop) {
 
 }  // namespace
 
-void RawHttpServer::Serve(int fd) {
+void RawHttpServer::Serve(std::intptr_t socket) {
+    const TNativeSocket fd = Native(socket);
     std::string buf;
     std::size_t headEnd;
     while ((headEnd = buf.find("\r\n\r\n")) == std::string::npos)
         if (!ReadMore(fd, buf, FStop)) {
-            ::close(fd);
+            CloseSocket(fd);
             return;
         }
     RecordedRequest req;
@@ -131,7 +173,7 @@ void RawHttpServer::Serve(int fd) {
         std::string ignore;
         while (!FStop && ReadMore(fd, ignore, FStop)) {
         }
-        ::close(fd);
+        CloseSocket(fd);
         return;
     }
     const std::string out = "HTTP/1.1 " + std::to_string(reply.Status) + " X\r\nContent-Type: text/plain\r\n" +
@@ -143,16 +185,16 @@ void RawHttpServer::Serve(int fd) {
     while (sent < out.size() && !FStop) {
         const std::size_t headLeft = out.size() - reply.Body.size() > sent ? out.size() - reply.Body.size() - sent : 0;
         const std::size_t want = std::min(out.size() - sent, headLeft > 0 ? headLeft : step);
-        const ssize_t n = ::send(fd, out.data() + sent, want, MSG_NOSIGNAL);
+        const TIoSize n = ::send(fd, out.data() + sent, static_cast<int>(want), kNoSignal);
         if (n <= 0) break;
         sent += static_cast<std::size_t>(n);
         if (reply.TrickleMs > 0 && headLeft == 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.TrickleMs));
     }
-    ::shutdown(fd, SHUT_WR);
+    ::shutdown(fd, kShutWrite);
     std::string ignore;
     while (ReadMore(fd, ignore, FStop)) {
     }
-    ::close(fd);
+    CloseSocket(fd);
 }
 
 }  // namespace uploadtest

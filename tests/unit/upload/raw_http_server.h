@@ -4,6 +4,7 @@
 // answer and is closed. A handler may ask to stall: the connection is kept
 // open and never answered, as a hung service would, or to trickle its answer.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -43,9 +44,9 @@ public:
 
 private:
     void AcceptLoop();
-    void Serve(int fd);
+    void Serve(std::intptr_t fd);
     Handler FHandler;
-    int FListen = -1;
+    std::intptr_t FListen = -1;  // a socket of the system (a descriptor, or a SOCKET on Windows)
     int FPort = 0;
     std::atomic<bool> FStop{false};
     std::mutex FMutex;

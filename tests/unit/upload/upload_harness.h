@@ -3,6 +3,7 @@
 // the UI thread, the worker's hand-off to it, and a record of what reached
 // it (events and stored addresses) in order.
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -70,5 +71,12 @@ TUploadJob ListJob(const std::string& PicFileName, int32_t Index, const TUploadP
 TUploadJob OnePicJob(std::vector<uint8_t> Bytes, bool IsPng, const TUploadParams& Params);
 
 using testsupport::WriteBytes;
+
+// Whether two pixels have the same alpha and colour channels within tol.
+inline bool Near(uint32_t a, uint32_t b, int tol) {
+    for (int s = 0; s < 24; s += 8)
+        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tol) return false;
+    return (a >> 24) == (b >> 24);
+}
 
 }  // namespace uploadtest
