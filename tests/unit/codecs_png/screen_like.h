@@ -9,7 +9,7 @@ namespace pngtest {
 
 // A picture with what screens have: flat areas, repeated rows, sharp edges
 // and noise.
-Image ScreenLike(int w, int h, uint32_t seed) {
+inline Image ScreenLike(int w, int h, uint32_t seed) {
     Image img(w, h);
     std::mt19937 rng(seed);
     for (int y = 0; y < h; ++y)

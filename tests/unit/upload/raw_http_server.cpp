@@ -71,7 +71,7 @@ int RecordedRequest::CountHeader(const std::string& Name) const {
 }
 
 RawHttpServer::RawHttpServer(Handler H) : FHandler(std::move(H)) {
-    static TSocketLibrary library;
+    [[maybe_unused]] static TSocketLibrary library;
     const TNativeSocket listener = ::socket(AF_INET, SOCK_STREAM, 0);
     FListen = static_cast<std::intptr_t>(listener);
     int one = 1;
