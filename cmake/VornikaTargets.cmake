@@ -62,8 +62,10 @@ endfunction()
 # THREADS: the program runs threads of the product (upload workers, PNG
 # slices, the UI hand-off); the ThreadSanitizer build runs these only.
 # EXCLUDE is a regular expression of files of the folder this build leaves out.
+# PREFIX goes before the name of each of its tests (a second program of the
+# same tests, run another way).
 function(vornika_test name)
-  cmake_parse_arguments(ARG "THREADS" "LABEL;EXCLUDE" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "LABEL;EXCLUDE;PREFIX" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER sources EXCLUDE REGEX "${VORNIKA_OTHER_SYSTEM_SOURCES}")
   if(ARG_EXCLUDE)
@@ -92,7 +94,8 @@ function(vornika_test name)
   if(CMAKE_CROSSCOMPILING)
     set(discovery PRE_TEST)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${discovery} NO_PRETTY_VALUES PROPERTIES ${props})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${discovery} NO_PRETTY_VALUES
+                       TEST_PREFIX "${ARG_PREFIX}" PROPERTIES ${props})
 endfunction()
 
 macro(vornika_subdirectory dir)

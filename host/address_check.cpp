@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#endif
 
 namespace {
 

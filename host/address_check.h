@@ -7,7 +7,12 @@
 #include <string>
 #include <string_view>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <sys/socket.h>
+#endif
 
 struct TIpAddress {
     bool V6 = false;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/file_io.h"
 #include "common/text.h"
 #include "common/version.h"
 
@@ -51,6 +52,10 @@ bool ParseByteSize(const std::string& text, std::size_t& bytes) {
 }
 
 std::filesystem::path DefaultHostDataDir() {
+#ifdef _WIN32
+    if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local && *local)
+        return std::filesystem::path(local) / "vornika-host";
+#endif
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && *xdg == '/') return std::filesystem::path(xdg) / "vornika-host";
     const char* home = std::getenv("HOME");
@@ -154,7 +159,7 @@ THostCommand ParseHostOptions(const std::vector<std::string>& args, THostOptions
         } else if (name == "--data") {
             if (!takeValue()) return THostCommand::Error;
             if (value.empty()) return bad("a folder");
-            result.DataDir = value;
+            result.DataDir = PathFromUtf8(value);
         } else if (name == "--domain") {
             if (!takeValue()) return THostCommand::Error;
             if (value.empty() || value.find_first_of("/ \t\r\n\"'<>") != std::string::npos)

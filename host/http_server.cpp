@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/file_io.h"
 #include "common/text.h"
 
 namespace net = boost::asio;
@@ -23,7 +24,7 @@ namespace {
 // that no answer is ever built whole in memory.
 struct TFileRangeBody {
     struct value_type {
-        beast::file_posix File;
+        beast::file File;  // file_posix or file_win32
         std::uint64_t Offset = 0, Length = 0;
     };
     static std::uint64_t size(const value_type& body) { return body.Length; }
@@ -281,7 +282,7 @@ private:
         if (!answer.File.empty()) {
             auto message = std::make_shared<http::response<TFileRangeBody>>();
             beast::error_code ec;
-            message->body().File.open(answer.File.c_str(), beast::file_mode::scan, ec);
+            message->body().File.open(Utf8FromPath(answer.File).c_str(), beast::file_mode::scan, ec);
             if (ec) return Send(PlainAnswer(404, "the file is gone"));
             message->body().Offset = answer.FileOffset;
             message->body().Length = answer.FileLength;

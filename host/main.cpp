@@ -1,12 +1,13 @@
-// vornika-host: the reference picture host. Runs until SIGINT or SIGTERM.
-#include <csignal>
+// vornika-host: the reference picture host. Runs until it is asked to stop
+// (SIGINT or SIGTERM; Ctrl+C on Windows).
 #include <cstdio>
 #include <exception>
-#include <pthread.h>
 #include <thread>
 
+#include "common/file_io.h"
 #include "host/host_options.h"
 #include "host/host_server.h"
+#include "host/stop_request.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -18,14 +19,9 @@ int main(int argc, char** argv) {
         case THostCommand::Run: break;
     }
 
-    // Signals are taken by one waiting thread, which stops the server in an
-    // orderly way; the server threads never see them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    // Stop requests are taken by one waiting thread, which stops the server
+    // in an orderly way; the server threads never see them.
+    TStopRequests stopRequests;
 
     try {
         THostServer server(options);
@@ -36,18 +32,17 @@ int main(int argc, char** argv) {
         }
         std::string host = options.Bind.find(':') != std::string::npos ? "[" + options.Bind + "]" : options.Bind;
         std::printf("vornika-host listening on http://%s:%d/ (data in %s)\n", host.c_str(), port,
-                    options.DataDir.c_str());
+                    Utf8FromPath(options.DataDir).c_str());
         std::fflush(stdout);
 
-        std::thread waiter([&server, stopSignals] {
-            int signal = 0;
-            sigwait(&stopSignals, &signal);
+        std::thread waiter([&server, &stopRequests] {
+            stopRequests.Wait();
             server.Stop();
         });
         bool ok = server.Run();
         if (!ok) {
             // Listening ended on its own: wake the waiter so it can be joined.
-            pthread_kill(waiter.native_handle(), SIGTERM);
+            stopRequests.Wake();
         }
         waiter.join();
         return ok ? 0 : 1;

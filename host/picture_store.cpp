@@ -37,12 +37,12 @@ constexpr fs::perms kFileMode = fs::perms::owner_read | fs::perms::owner_write;
 void WriteWhole(const fs::path& path, std::string_view bytes) {
     // A crash leaves the old file or the complete new one, never a torn one;
     // a new file is private from the start.
-    const TFileWrite written = ReplaceFileAtomically(path.string(), bytes, kPrivateFileMode);
-    if (!written.Ok()) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(written.Error));
+    const TFileWrite written = ReplaceFileAtomically(Utf8FromPath(path), bytes, kPrivateFileMode);
+    if (!written.Ok()) throw std::runtime_error("cannot write " + Utf8FromPath(path) + ": " + std::strerror(written.Error));
 }
 
 std::optional<std::string> ReadWhole(const fs::path& path) {
-    TFileRead file = ReadWholeFile(path.string());
+    TFileRead file = ReadWholeFile(Utf8FromPath(path));
     if (!file.Exists || !file.Ok) return std::nullopt;
     return std::move(file.Content);
 }
@@ -107,19 +107,19 @@ std::optional<TPictureRecord> ParsePictureRecord(std::string_view text) {
 TPictureStore::TPictureStore(fs::path dir) : Dir_(std::move(dir)) {
     std::error_code ec;
     fs::create_directories(Dir_ / "pictures", ec);
-    if (ec) throw std::runtime_error("cannot create " + (Dir_ / "pictures").string() + ": " + ec.message());
+    if (ec) throw std::runtime_error("cannot create " + Utf8FromPath(Dir_ / "pictures") + ": " + ec.message());
     fs::create_directories(Dir_ / "index", ec);
-    if (ec) throw std::runtime_error("cannot create " + (Dir_ / "index").string() + ": " + ec.message());
+    if (ec) throw std::runtime_error("cannot create " + Utf8FromPath(Dir_ / "index") + ": " + ec.message());
     // Folders and files made by earlier versions may be open to others.
     for (const fs::path& folder : {Dir_, Dir_ / "pictures", Dir_ / "index"}) {
         fs::permissions(folder, kFolderMode, fs::perm_options::replace, ec);
-        if (ec) throw std::runtime_error("cannot restrict " + folder.string() + ": " + ec.message());
+        if (ec) throw std::runtime_error("cannot restrict " + Utf8FromPath(folder) + ": " + ec.message());
     }
     for (const fs::path& folder : {Dir_ / "pictures", Dir_ / "index"})
         for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
             if (entry.is_regular_file(ec)) fs::permissions(entry.path(), kFileMode, fs::perm_options::replace, ec);
     fs::directory_iterator it(Dir_ / "index", ec);
-    if (ec) throw std::runtime_error("cannot read " + (Dir_ / "index").string() + ": " + ec.message());
+    if (ec) throw std::runtime_error("cannot read " + Utf8FromPath(Dir_ / "index") + ": " + ec.message());
     for (const fs::directory_entry& entry : it) {
         if (entry.path().extension() != ".txt") continue;
         auto text = ReadWhole(entry.path());

@@ -43,11 +43,14 @@ cmake --build build-tsan --parallel "$jobs" --target thread_tests
 (cd build && ctest --output-on-failure -L package) || status=1
 
 # The Windows build and its tests, run by wine in a prefix under
-# build-windows; a private X server for those that open windows.
+# build-windows (tests that open windows bring X servers of their own), then
+# the Linux-side end-to-end test of vornika.exe under wine.
 if scripts/build-windows.sh; then
-  (cd build-windows && xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-    sh -c 'ctest --output-on-failure --timeout 300 -j "$1"; s=$?; WINEPREFIX="$PWD/wineprefix" wineserver -w; exit $s' \
-    sh "$jobs") || status=1
+  (cd build-windows && { ctest --output-on-failure --timeout 300 -j "$jobs"; s=$?
+    WINEPREFIX="$PWD/wineprefix" wineserver -w; exit $s; }) || status=1
+  { cmake -S . -B build -DVORNIKA_WINDOWS_BUILD_DIR="$PWD/build-windows" >/dev/null &&
+    cmake --build build --parallel "$jobs" --target win32_shell_e2e_tests &&
+    (cd build && ctest --output-on-failure --timeout 300 -R '^Win32ShellE2E\.'); } || status=1
 else
   status=1
 fi

@@ -12,7 +12,9 @@ if [ ! -x "$host" ]; then
 fi
 work=$(mktemp -d)
 pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$pid" ] && wait "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+# A host stopped by the signal (a host under wine) ends with its status: the
+# trap must go on (set -e) and leave the command's status as the run's.
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$pid" ] && { wait "$pid" 2>/dev/null || true; }; rm -rf "$work"' EXIT
 "$host" --port 0 --quiet --data "$work/data" >"$work/out" &
 pid=$!
 # It says "vornika-host listening on http://127.0.0.1:<port>/ (data in ...)".
