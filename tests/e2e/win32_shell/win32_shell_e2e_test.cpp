@@ -2,18 +2,22 @@
 // with a tray host: its icon docks, a click on it shows and hides the main
 // window, and a second copy ends at once, bringing back the first copy's
 // window. Wine hands global hotkeys only to a focused Wine window, so Print
-// is sent with the program's main window focused.
+// is sent with the program's main window focused. The desktop is a picture
+// whose every pixel tells where it is, so a shifted or scaled capture shows.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 
+#include "platform/codecs/png_codec.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_pictures.h"
 #include "tests/support/x_session.h"
 
 using namespace std::chrono_literals;
+using testsupport::FirstDifference;
 using testsupport::Process;
 using testsupport::WaitUntil;
 using testsupport::XSession;
@@ -50,6 +54,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+        x.SetRootPicture(testsupport::DesktopPicture(x.width(), x.height()).pixels);
         ASSERT_TRUE(fs::exists(VORNIKA_WINDOWS_EXE)) << VORNIKA_WINDOWS_EXE << " is missing: run scripts/build-windows.sh";
         // A portable copy: the INI file and ScreenShots\ go beside it.
         fs::copy_file(VORNIKA_WINDOWS_EXE, dir.File("vornika.exe"));
@@ -86,9 +91,9 @@ protected:
         return Process(o);
     }
 
-    // Starts the first copy hidden and waits for its icon in the tray.
-    void StartFirst() {
-        first = Wine({"/hide"});
+    // Starts the first copy (hidden unless asked) and waits for its icon in the tray.
+    void StartFirst(bool hidden = true) {
+        first = Wine(hidden ? std::vector<std::string>{"/hide"} : std::vector<std::string>{});
         ASSERT_TRUE(WaitUntil([&] { return !DockedIcons(x).empty(); }, 60s))
             << "no icon docked in the tray";
     }
@@ -99,6 +104,21 @@ protected:
     }
 
     bool MainWindowViewable(bool viewable) { return x.WaitForWindow("WndMain", viewable, 10000); }
+
+    // The screen as the X server holds it, windows included.
+    Image Screen() const {
+        Image screen(x.width(), x.height());
+        screen.pixels = x.Grab({0, 0, x.width(), x.height()});
+        return screen;
+    }
+
+    // Waits until the screenshot is written completely and reads it.
+    std::optional<Image> Screenshot() {
+        std::optional<Image> shot;
+        WaitUntil([&] { return (shot = codecs::DecodePngFile(dir.File("ScreenShots/!screenshot.png"))).has_value(); },
+                  20s);
+        return shot;
+    }
 
     XSession x;
     testsupport::TTempDir dir{"vornika-win32-e2e"};
@@ -130,13 +150,22 @@ TEST_F(Win32ShellE2E, SecondCopyEndsAtOnceAndBringsBackTheFirstCopysWindow) {
 }
 
 TEST_F(Win32ShellE2E, PrintWithAWineWindowFocusedWritesTheScreenshot) {
-    StartFirst();
-    ClickTrayIcon();
+    // Shown at the start rather than through the tray, whose tooltip would
+    // come and go over the screen being compared.
+    StartFirst(/*hidden=*/false);
     ASSERT_TRUE(MainWindowViewable(true));
     // Wine grabs no keys for the whole X server: focus one of its windows.
     Run({"xdotool", "search", "--name", "^WndMain$", "windowfocus", "--sync"}, {{"DISPLAY", x.display()}});
+    // The program hides its own window before it takes the picture.
+    Image expected = Screen();
+    const testsupport::Rect main = x.Geometry(*x.FindWindow("WndMain"));
+    const Image desktop = testsupport::DesktopPicture(x.width(), x.height());
+    for (int y = main.y; y < main.y + main.height; ++y)
+        for (int x0 = main.x; x0 < main.x + main.width; ++x0) expected.at(x0, y) = desktop.at(x0, y);
     x.Tap("Print");
-    EXPECT_TRUE(WaitUntil([&] { return fs::exists(dir.File("ScreenShots/!screenshot.png")); }, 20s));
+    const std::optional<Image> shot = Screenshot();
+    ASSERT_TRUE(shot) << "no readable ScreenShots\\!screenshot.png";
+    EXPECT_EQ(FirstDifference(*shot, expected), "") << "the screenshot is the screen, pixel for pixel";
     EXPECT_TRUE(x.WaitForWindow("WndOnePic", true, 10000));
 }
 
