@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "platform/codecs/png_codec.h"
 #include "tests/support/process.h"
@@ -50,11 +51,14 @@ std::vector<xcb_window_t> DockedIcons(const XSession& x) {
 
 class Win32ShellE2E : public testing::Test {
 protected:
-    Win32ShellE2E() : x(XSession::Options{1280, 800, /*trayHost=*/true, /*compositor=*/false}) {}
+    // The screen and work area of the Linux window placement tests, so that
+    // both builds are held to the same places.
+    Win32ShellE2E() : x(XSession::Options{1920, 1080, /*trayHost=*/true, /*compositor=*/false}) {}
 
     void SetUp() override {
         ASSERT_TRUE(x.ok()) << "Xvfb did not start";
         x.SetRootPicture(testsupport::DesktopPicture(x.width(), x.height()).pixels);
+        x.SetWorkArea({0, 0, 1920, 1040});
         ASSERT_TRUE(fs::exists(VORNIKA_WINDOWS_EXE)) << VORNIKA_WINDOWS_EXE << " is missing: run scripts/build-windows.sh";
         // A portable copy: the INI file and ScreenShots\ go beside it.
         fs::copy_file(VORNIKA_WINDOWS_EXE, dir.File("vornika.exe"));
@@ -112,6 +116,22 @@ protected:
         return screen;
     }
 
+    // The screen once it keeps still (Wine paints the tray icon a moment
+    // after docking it).
+    Image SettledScreen() const {
+        Image last = Screen();
+        WaitUntil(
+            [&] {
+                std::this_thread::sleep_for(300ms);
+                Image now = Screen();
+                const bool still = now.pixels == last.pixels;
+                last = std::move(now);
+                return still;
+            },
+            10s);
+        return last;
+    }
+
     // Waits until the screenshot is written completely and reads it.
     std::optional<Image> Screenshot() {
         std::optional<Image> shot;
@@ -157,7 +177,7 @@ TEST_F(Win32ShellE2E, PrintWithAWineWindowFocusedWritesTheScreenshot) {
     // Wine grabs no keys for the whole X server: focus one of its windows.
     Run({"xdotool", "search", "--name", "^WndMain$", "windowfocus", "--sync"}, {{"DISPLAY", x.display()}});
     // The program hides its own window before it takes the picture.
-    Image expected = Screen();
+    Image expected = SettledScreen();
     const testsupport::Rect main = x.Geometry(*x.FindWindow("WndMain"));
     const Image desktop = testsupport::DesktopPicture(x.width(), x.height());
     for (int y = main.y; y < main.y + main.height; ++y)
@@ -166,7 +186,11 @@ TEST_F(Win32ShellE2E, PrintWithAWineWindowFocusedWritesTheScreenshot) {
     const std::optional<Image> shot = Screenshot();
     ASSERT_TRUE(shot) << "no readable ScreenShots\\!screenshot.png";
     EXPECT_EQ(FirstDifference(*shot, expected), "") << "the screenshot is the screen, pixel for pixel";
-    EXPECT_TRUE(x.WaitForWindow("WndOnePic", true, 10000));
+    ASSERT_TRUE(x.WaitForWindow("WndOnePic", true, 10000));
+    // Centred at the bottom of the work area, as on Linux.
+    const testsupport::Rect onePic = x.Geometry(*x.FindWindow("WndOnePic"));
+    EXPECT_EQ(onePic.x, 810);
+    EXPECT_EQ(onePic.y, 910);
 }
 
 }  // namespace
