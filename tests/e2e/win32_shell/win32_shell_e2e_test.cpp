@@ -132,6 +132,24 @@ protected:
         return last;
     }
 
+    // Starts the program with its main window shown and focused, ready for
+    // a hotkey, and returns the screen as the program should capture it.
+    // Shown at the start rather than through the tray, whose tooltip would
+    // come and go over the screen being compared.
+    std::optional<Image> ScreenBeforeAHotkey() {
+        StartFirst(/*hidden=*/false);
+        if (!MainWindowViewable(true)) return std::nullopt;
+        // Wine grabs no keys for the whole X server: focus one of its windows.
+        Run({"xdotool", "search", "--name", "^WndMain$", "windowfocus", "--sync"}, {{"DISPLAY", x.display()}});
+        // The program hides its own window before it takes the picture.
+        Image screen = SettledScreen();
+        const testsupport::Rect main = x.Geometry(*x.FindWindow("WndMain"));
+        const Image desktop = testsupport::DesktopPicture(x.width(), x.height());
+        for (int y = main.y; y < main.y + main.height; ++y)
+            for (int x0 = main.x; x0 < main.x + main.width; ++x0) screen.at(x0, y) = desktop.at(x0, y);
+        return screen;
+    }
+
     // Waits until the screenshot is written completely and reads it.
     std::optional<Image> Screenshot() {
         std::optional<Image> shot;
@@ -170,27 +188,35 @@ TEST_F(Win32ShellE2E, SecondCopyEndsAtOnceAndBringsBackTheFirstCopysWindow) {
 }
 
 TEST_F(Win32ShellE2E, PrintWithAWineWindowFocusedWritesTheScreenshot) {
-    // Shown at the start rather than through the tray, whose tooltip would
-    // come and go over the screen being compared.
-    StartFirst(/*hidden=*/false);
-    ASSERT_TRUE(MainWindowViewable(true));
-    // Wine grabs no keys for the whole X server: focus one of its windows.
-    Run({"xdotool", "search", "--name", "^WndMain$", "windowfocus", "--sync"}, {{"DISPLAY", x.display()}});
-    // The program hides its own window before it takes the picture.
-    Image expected = SettledScreen();
-    const testsupport::Rect main = x.Geometry(*x.FindWindow("WndMain"));
-    const Image desktop = testsupport::DesktopPicture(x.width(), x.height());
-    for (int y = main.y; y < main.y + main.height; ++y)
-        for (int x0 = main.x; x0 < main.x + main.width; ++x0) expected.at(x0, y) = desktop.at(x0, y);
+    const std::optional<Image> expected = ScreenBeforeAHotkey();
+    ASSERT_TRUE(expected) << "the main window is not shown";
     x.Tap("Print");
     const std::optional<Image> shot = Screenshot();
     ASSERT_TRUE(shot) << "no readable ScreenShots\\!screenshot.png";
-    EXPECT_EQ(FirstDifference(*shot, expected), "") << "the screenshot is the screen, pixel for pixel";
+    EXPECT_EQ(FirstDifference(*shot, *expected), "") << "the screenshot is the screen, pixel for pixel";
     ASSERT_TRUE(x.WaitForWindow("WndOnePic", true, 10000));
     // Centred at the bottom of the work area, as on Linux.
     const testsupport::Rect onePic = x.Geometry(*x.FindWindow("WndOnePic"));
     EXPECT_EQ(onePic.x, 810);
     EXPECT_EQ(onePic.y, 910);
+}
+
+TEST_F(Win32ShellE2E, CtrlPrintAndADragOnTheOverlaySaveTheExactCrop) {
+    const std::optional<Image> screen = ScreenBeforeAHotkey();
+    ASSERT_TRUE(screen) << "the main window is not shown";
+    x.Tap("Print", {"Control_L"});
+    ASSERT_TRUE(x.WaitForWindow("Quarnel", true, 10000)) << "no overlay after Ctrl+Print";
+    EXPECT_EQ(x.Geometry(*x.FindWindow("Quarnel")), (testsupport::Rect{0, 0, 1920, 1080}));
+    // Corners are inclusive: from (100, 80) to (300, 200) is 201 x 121.
+    Run({"xdotool", "mousemove", "--sync", "100", "80", "mousedown", "1", "mousemove", "--sync", "200", "140",
+         "mousemove", "--sync", "300", "200", "mouseup", "1"},
+        {{"DISPLAY", x.display()}});
+    const std::optional<Image> shot = Screenshot();
+    ASSERT_TRUE(shot) << "no readable ScreenShots\\!screenshot.png";
+    Image crop(201, 121);
+    for (int y = 0; y < crop.height; ++y)
+        for (int x0 = 0; x0 < crop.width; ++x0) crop.at(x0, y) = screen->at(100 + x0, 80 + y);
+    EXPECT_EQ(FirstDifference(*shot, crop), "");
 }
 
 }  // namespace
