@@ -8,10 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "platform/codecs/png_codec.h"
+#include "tests/support/host_process.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_pictures.h"
@@ -77,12 +79,14 @@ protected:
                 {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
     }
 
-    // Runs a tool of the build machine to its end.
-    static void Run(std::vector<std::string> argv, std::map<std::string, std::string> env) {
+    // Runs a tool of the build machine to its end; gives what it printed.
+    std::string Run(std::vector<std::string> argv, std::map<std::string, std::string> env) const {
         Process::Options o;
         o.argv = std::move(argv);
         o.env = std::move(env);
+        o.stdoutFile = dir.File("tool-output.txt");
         Process(o).Wait(10s);
+        return testsupport::ReadFile(o.stdoutFile);
     }
 
     Process Wine(const std::vector<std::string>& args) {
@@ -217,6 +221,45 @@ TEST_F(Win32ShellE2E, CtrlPrintAndADragOnTheOverlaySaveTheExactCrop) {
     for (int y = 0; y < crop.height; ++y)
         for (int x0 = 0; x0 < crop.width; ++x0) crop.at(x0, y) = screen->at(100 + x0, 80 + y);
     EXPECT_EQ(FirstDifference(*shot, crop), "");
+}
+
+// The upload button of the one-picture window ("Загрузить на фотохостинг")
+// sends the picture to the reference host over loopback, and the link the
+// host answers lands on the clipboard.
+TEST_F(Win32ShellE2E, UploadFromTheOnePictureWindowReachesTheHostAndTheLinkComesBack) {
+    const std::string store = dir.File("host");
+    fs::create_directory(store);
+    testsupport::HostProcess host(store);
+    ASSERT_NE(host.Port(), 0) << host.Problem();
+    std::ofstream(dir.File("vornika.ini"), std::ios::binary)
+        << "[Service]\r\nDomain=" << host.Domain() << "\r\n[Auto]\r\nAutoLinkToClipboard=1\r\n";
+    ASSERT_TRUE(ScreenBeforeAHotkey()) << "the main window is not shown";
+    x.Tap("Print");
+    ASSERT_TRUE(x.WaitForWindow("WndOnePic", true, 20000));
+    const testsupport::Rect onePic = x.Geometry(*x.FindWindow("WndOnePic"));
+    x.Click(onePic.x + 220, onePic.y + 103);
+
+    // The host keeps an index file named by the picture's identifier.
+    std::string id;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(store + "/index", ec))
+                if (e.path().extension() == ".txt") id = e.path().stem().string();
+            return !id.empty();
+        },
+        20s))
+        << "the host stored no picture";
+    std::string link;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            link = Run({"timeout", "5", "xclip", "-o", "-selection", "clipboard"}, {{"DISPLAY", x.display()}});
+            return !link.empty();
+        },
+        10s))
+        << "no link on the clipboard";
+    EXPECT_EQ(link.rfind("http://" + host.Domain() + "/", 0), 0u) << link;
+    EXPECT_NE(link.find(id), std::string::npos) << link << " does not name " << id;
 }
 
 }  // namespace
