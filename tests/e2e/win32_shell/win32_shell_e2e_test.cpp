@@ -6,6 +6,7 @@
 // whose every pixel tells where it is, so a shifted or scaled capture shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,7 @@ protected:
         o.argv = std::move(argv);
         o.env = std::move(env);
         o.stdoutFile = dir.File("tool-output.txt");
+        fs::remove(o.stdoutFile);  // written by appending
         Process(o).Wait(10s);
         return testsupport::ReadFile(o.stdoutFile);
     }
@@ -260,6 +262,38 @@ TEST_F(Win32ShellE2E, UploadFromTheOnePictureWindowReachesTheHostAndTheLinkComes
         << "no link on the clipboard";
     EXPECT_EQ(link.rfind("http://" + host.Domain() + "/", 0), 0u) << link;
     EXPECT_NE(link.find(id), std::string::npos) << link << " does not name " << id;
+}
+
+// The autostart setting keeps the value named by the program's title in
+// HKCU's Run key: written at a start with the setting on (its default),
+// deleted at a start with it off.
+TEST_F(Win32ShellE2E, TheAutostartSettingWritesAndDeletesTheRunValue) {
+    const std::string key = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Run)";
+    auto runKey = [&] { return Run({"wine", "reg", "query", key}, Env()); };
+    // The prefix is shared by the tests, and a value already there is kept
+    // as it is: start without one. Another program's value must outlive ours.
+    Run({"wine", "reg", "delete", key, "/v", "Vornika", "/f"}, Env());
+    Run({"wine", "reg", "add", key, "/v", "Other", "/d", "other.exe", "/f"}, Env());
+    // Wine shows the Linux root as drive Z:. The path is quoted, as one with
+    // blanks would otherwise start another program.
+    std::string exe = "Z:" + dir.File("vornika.exe");
+    std::replace(exe.begin(), exe.end(), '/', '\\');
+    const std::string value = "Vornika    REG_SZ    \"" + exe + "\" /hide";
+
+    StartFirst();
+    EXPECT_TRUE(WaitUntil([&] { return runKey().find(value) != std::string::npos; }, 20s)) << runKey();
+
+    first = Process();
+    std::ofstream(dir.File("vornika.ini"), std::ios::binary) << "[Auto]\r\nAutoStart=0\r\n";
+    first = Wine({"/hide"});
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::string values = runKey();
+            return values.find("Other") != std::string::npos && values.find("Vornika") == std::string::npos;
+        },
+        30s))
+        << runKey();
+    EXPECT_TRUE(first.running());
 }
 
 }  // namespace
