@@ -1,9 +1,12 @@
 // vornika.exe as a Windows user meets it, under Wine on a private X server
 // with a tray host: its icon docks, a click on it shows and hides the main
-// window, and a second copy ends at once, bringing back the first copy's
-// window. Wine hands global hotkeys only to a focused Wine window, so Print
-// is sent with the program's main window focused. The desktop is a picture
-// whose every pixel tells where it is, so a shifted or scaled capture shows.
+// window, a second copy ends at once, bringing back the first copy's window,
+// Print and Ctrl+Print with a drag save the screen and its exact crop, the
+// one-picture window uploads to the reference host over loopback, and the
+// autostart setting keeps the Run value. Wine hands global hotkeys only to a
+// focused Wine window, so the hotkeys are sent with the program's main window
+// focused. The desktop is a picture whose every pixel tells where it is, so a
+// shifted or scaled capture shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
