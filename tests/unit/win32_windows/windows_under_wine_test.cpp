@@ -143,6 +143,9 @@ TEST(Win32Screens, OneMonitorTheSizeOfTheXScreen) {
 }
 
 TEST(Win32Screens, PointerGoesWhereItIsSent) {
+    // Wine ties a process to the X display with its first window; the program
+    // always has its windows by the time it moves or reads the pointer.
+    PictureWindow window({10, 10, 20, 20}, Pattern(20, 20));
     for (const ScreenPoint p :
          {ScreenPoint{321, 234}, ScreenPoint{0, 0}, ScreenPoint{kScreenWidth - 1, kScreenHeight - 1}}) {
         Win32SetCursorPos(p.x, p.y);
