@@ -184,9 +184,9 @@ TFileWrite ReplaceFileAtomically(const std::string& Path, std::span<const uint8_
 std::optional<TFileStamp> StampOfFile(const std::string& Path) {
     struct stat st {};
     if (::stat(Path.c_str(), &st) != 0) return std::nullopt;
-    auto ns = [](const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+    auto nanoseconds = [](const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
     return TFileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                      static_cast<uint64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+                      static_cast<uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
 }
 
 bool IsWriteProtected(const std::string& Path) {

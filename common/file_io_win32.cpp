@@ -255,7 +255,7 @@ std::optional<TFileStamp> StampOfFile(const std::string& Path) {
         !GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &times, sizeof times))
         return std::nullopt;
     auto join = [](DWORD high, DWORD low) { return (uint64_t{high} << 32) | low; };
-    // FILETIME counts 100 ns steps.
+    // FILETIME counts steps of 100 nanoseconds.
     return TFileStamp{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
                       join(info.nFileSizeHigh, info.nFileSizeLow), times.LastWriteTime.QuadPart * 100,
                       times.ChangeTime.QuadPart * 100};

@@ -49,23 +49,23 @@ private:
 };
 
 // The dialogs' filter table; the texts live as long as the table.
-class FilterSpecs {
+class FileTypeTable {
 public:
-    explicit FilterSpecs(const std::vector<FileFilter>& filters) {
+    explicit FileTypeTable(const std::vector<FileFilter>& filters) {
         for (const FileFilter& f : filters) {
             std::string patterns;
             for (const std::string& p : f.patterns) patterns += (patterns.empty() ? "" : ";") + p;
             FTexts.push_back({WideFromUtf8(f.description), WideFromUtf8(patterns)});
         }
-        for (const auto& [name, spec] : FTexts) FSpecs.push_back({name.c_str(), spec.c_str()});
+        for (const auto& [name, patterns] : FTexts) FTypes.push_back({name.c_str(), patterns.c_str()});
     }
     void ApplyTo(IFileDialog& dialog) const {
-        if (!FSpecs.empty()) dialog.SetFileTypes(static_cast<UINT>(FSpecs.size()), FSpecs.data());
+        if (!FTypes.empty()) dialog.SetFileTypes(static_cast<UINT>(FTypes.size()), FTypes.data());
     }
 
 private:
     std::vector<std::pair<std::wstring, std::wstring>> FTexts;
-    std::vector<COMDLG_FILTERSPEC> FSpecs;
+    std::vector<COMDLG_FILTERSPEC> FTypes;
 };
 
 std::string ItemPath(IShellItem& item) {
@@ -135,8 +135,8 @@ public:
         FILEOPENDIALOGOPTIONS options = 0;
         dialog->GetOptions(&options);
         dialog->SetOptions(options | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST | FOS_FORCEFILESYSTEM);
-        const FilterSpecs specs(filters);
-        specs.ApplyTo(*dialog);
+        const FileTypeTable types(filters);
+        types.ApplyTo(*dialog);
         IShellItemArray* rawItems = nullptr;
         if (FAILED(dialog->Show(nullptr)) || FAILED(dialog->GetResults(&rawItems))) return result;
         const ComPtr<IShellItemArray> items(rawItems);
@@ -160,8 +160,8 @@ public:
         dialog->GetOptions(&options);
         // The caller decides about an existing file, as on the other systems.
         dialog->SetOptions((options | FOS_FORCEFILESYSTEM) & ~FOS_OVERWRITEPROMPT);
-        const FilterSpecs specs(filters);
-        specs.ApplyTo(*dialog);
+        const FileTypeTable types(filters);
+        types.ApplyTo(*dialog);
         if (filterIndex >= 1 && filterIndex <= static_cast<int>(filters.size()))
             dialog->SetFileTypeIndex(static_cast<UINT>(filterIndex));
         const std::string suffix = defaultSuffix.rfind('.', 0) == 0 ? defaultSuffix.substr(1) : defaultSuffix;
