@@ -1,6 +1,5 @@
 // Monitors, the work area, the active window and the pointer on Windows.
 #include <dwmapi.h>
-#include <shellscalingapi.h>
 
 #include "platform/win32/win32_windows.h"
 
@@ -9,17 +8,15 @@ namespace {
 
 ScreenRect FromRect(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
 
-// GetDpiForMonitor lives in shcore.dll from Windows 8.1 on: looked up, not
-// linked, so that older systems and Wine builds without it still start.
-double MonitorScale(HMONITOR monitor) {
-    using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*);
-    HMODULE shcore = GetModuleHandleW(L"shcore.dll");
-    if (!shcore) shcore = LoadLibraryW(L"shcore.dll");
-    if (!shcore) return 1.0;
-    auto fn = reinterpret_cast<GetDpiForMonitorFn>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
-    UINT dx = 0, dy = 0;
-    if (!fn || FAILED(fn(monitor, MDT_EFFECTIVE_DPI, &dx, &dy)) || dx == 0) return 1.0;
-    return dx / 96.0;
+// The program is system DPI aware (its manifest): Windows hands it one
+// density for the whole desktop, the system DPI, fixed for the session, as
+// X11 desktops publish one in Xft.dpi. An unaware program is told 96.
+double SystemScale() {
+    HDC screen = GetDC(nullptr);
+    if (!screen) return 1.0;
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi / 96.0 : 1.0;
 }
 
 BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
@@ -27,7 +24,7 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
     info.cbSize = sizeof info;
     if (GetMonitorInfoW(monitor, &info))
         reinterpret_cast<ScreenList*>(data)->push_back(
-            {FromRect(info.rcMonitor), MonitorScale(monitor), (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+            {FromRect(info.rcMonitor), 1.0, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
     return TRUE;
 }
 
@@ -37,6 +34,8 @@ ScreenList Win32Screens() {
     ScreenList screens;
     EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&screens));
     if (screens.empty()) screens.push_back({Win32PrimaryScreenRect(), 1.0, true});
+    const double scale = SystemScale();
+    for (Screen& s : screens) s.scale = scale;
     return screens;
 }
 

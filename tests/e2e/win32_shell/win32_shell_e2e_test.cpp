@@ -7,170 +7,21 @@
 // focused Wine window, so the hotkeys are sent with the program's main window
 // focused. The desktop is a picture whose every pixel tells where it is, so a
 // shifted or scaled capture shows.
-#include <gtest/gtest.h>
+#include "tests/e2e/win32_shell/win32_e2e_fixture.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <thread>
 
-#include "platform/codecs/png_codec.h"
-#include "tests/support/host_process.h"
-#include "tests/support/process.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/test_pictures.h"
-#include "tests/support/x_session.h"
+namespace {
 
 using namespace std::chrono_literals;
 using testsupport::FirstDifference;
 using testsupport::Process;
 using testsupport::WaitUntil;
-using testsupport::XSession;
 namespace fs = std::filesystem;
-
-namespace {
-
-// Wine's tray icons are windows of its explorer.exe.
-constexpr const char* kWineTrayClass = "explorer.exe";
-
-// Windows of Wine's tray icons embedded in the tray host's panel (trayer's
-// window named "panel"), at any depth below it.
-std::vector<xcb_window_t> DockedIcons(const XSession& x) {
-    std::vector<xcb_window_t> icons;
-    std::function<void(xcb_window_t)> walk = [&](xcb_window_t w) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x.connection(), xcb_query_tree(x.connection(), w), nullptr);
-        if (!tree) return;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        const std::vector<xcb_window_t> list(children, children + xcb_query_tree_children_length(tree));
-        free(tree);
-        for (xcb_window_t child : list) {
-            if (x.Property(child, "WM_CLASS").find(kWineTrayClass) != std::string::npos && x.IsViewable(child))
-                icons.push_back(child);
-            walk(child);
-        }
-    };
-    for (xcb_window_t panel : x.FindWindows("panel")) walk(panel);
-    return icons;
-}
-
-class Win32ShellE2E : public testing::Test {
-protected:
-    // The screen and work area of the Linux window placement tests, so that
-    // both builds are held to the same places.
-    Win32ShellE2E() : x(XSession::Options{1920, 1080, /*trayHost=*/true, /*compositor=*/false}) {}
-
-    void SetUp() override {
-        ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-        x.SetRootPicture(testsupport::DesktopPicture(x.width(), x.height()).pixels);
-        x.SetWorkArea({0, 0, 1920, 1040});
-        ASSERT_TRUE(fs::exists(VORNIKA_WINDOWS_EXE)) << VORNIKA_WINDOWS_EXE << " is missing: run scripts/build-windows.sh";
-        // A portable copy: the INI file and ScreenShots\ go beside it.
-        fs::copy_file(VORNIKA_WINDOWS_EXE, dir.File("vornika.exe"));
-    }
-
-    void TearDown() override {
-        first = Process();
-        // The prefix's server and explorer.exe end with this session's tests.
-        Run({"wineserver", "-k"}, Env());
-    }
-
-    std::map<std::string, std::string> Env() const {
-        return {{"DISPLAY", x.display()},
-                {"WINEPREFIX", VORNIKA_WINE_PREFIX},
-                {"WINEDEBUG", "-all"},
-                {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
-    }
-
-    // Runs a tool of the build machine to its end; gives what it printed.
-    std::string Run(std::vector<std::string> argv, std::map<std::string, std::string> env) const {
-        Process::Options o;
-        o.argv = std::move(argv);
-        o.env = std::move(env);
-        o.stdoutFile = dir.File("tool-output.txt");
-        fs::remove(o.stdoutFile);  // written by appending
-        Process(o).Wait(10s);
-        return testsupport::ReadFile(o.stdoutFile);
-    }
-
-    Process Wine(const std::vector<std::string>& args) {
-        Process::Options o;
-        o.argv = {"wine", dir.File("vornika.exe")};
-        o.argv.insert(o.argv.end(), args.begin(), args.end());
-        o.env = Env();
-        o.workDir = dir.Path().string();
-        o.stderrFile = dir.File("stderr.txt");
-        return Process(o);
-    }
-
-    // Starts the first copy (hidden unless asked) and waits for its icon in the tray.
-    void StartFirst(bool hidden = true) {
-        first = Wine(hidden ? std::vector<std::string>{"/hide"} : std::vector<std::string>{});
-        ASSERT_TRUE(WaitUntil([&] { return !DockedIcons(x).empty(); }, 60s))
-            << "no icon docked in the tray";
-    }
-
-    void ClickTrayIcon() {
-        const testsupport::Rect icon = x.Geometry(DockedIcons(x).front());
-        x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2);
-    }
-
-    bool MainWindowViewable(bool viewable) { return x.WaitForWindow("WndMain", viewable, 10000); }
-
-    // The screen as the X server holds it, windows included.
-    Image Screen() const {
-        Image screen(x.width(), x.height());
-        screen.pixels = x.Grab({0, 0, x.width(), x.height()});
-        return screen;
-    }
-
-    // The screen once it keeps still (Wine paints the tray icon a moment
-    // after docking it).
-    Image SettledScreen() const {
-        Image last = Screen();
-        WaitUntil(
-            [&] {
-                std::this_thread::sleep_for(300ms);
-                Image now = Screen();
-                const bool still = now.pixels == last.pixels;
-                last = std::move(now);
-                return still;
-            },
-            10s);
-        return last;
-    }
-
-    // Starts the program with its main window shown and focused, ready for
-    // a hotkey, and returns the screen as the program should capture it.
-    // Shown at the start rather than through the tray, whose tooltip would
-    // come and go over the screen being compared.
-    std::optional<Image> ScreenBeforeAHotkey() {
-        StartFirst(/*hidden=*/false);
-        if (!MainWindowViewable(true)) return std::nullopt;
-        // Wine grabs no keys for the whole X server: focus one of its windows.
-        Run({"xdotool", "search", "--name", "^WndMain$", "windowfocus", "--sync"}, {{"DISPLAY", x.display()}});
-        // The program hides its own window before it takes the picture.
-        Image screen = SettledScreen();
-        const testsupport::Rect main = x.Geometry(*x.FindWindow("WndMain"));
-        const Image desktop = testsupport::DesktopPicture(x.width(), x.height());
-        for (int y = main.y; y < main.y + main.height; ++y)
-            for (int x0 = main.x; x0 < main.x + main.width; ++x0) screen.at(x0, y) = desktop.at(x0, y);
-        return screen;
-    }
-
-    // Waits until the screenshot is written completely and reads it.
-    std::optional<Image> Screenshot() {
-        std::optional<Image> shot;
-        WaitUntil([&] { return (shot = codecs::DecodePngFile(dir.File("ScreenShots/!screenshot.png"))).has_value(); },
-                  20s);
-        return shot;
-    }
-
-    XSession x;
-    testsupport::TTempDir dir{"vornika-win32-e2e"};
-    Process first;
-};
+using win32e2e::DockedIcons;
+using win32e2e::Win32ShellE2E;
 
 TEST_F(Win32ShellE2E, IconDocksAndAClickTogglesTheMainWindow) {
     StartFirst();
