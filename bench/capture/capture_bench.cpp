@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -283,30 +284,41 @@ int RunSize(int argc, char** argv, int w, int h, int rounds) {
         }();
         const uintmax_t maimBytes = fs::exists(dir + "/maim.png") ? fs::file_size(dir + "/maim.png") : 0;
         using codecs::PngRowFilter;
+        constexpr auto kZlib = codecs::PngDeflater::Zlib;
         struct Tuning {
             const char* name;
             codecs::PngTuning t;
         } tunings[] = {
             {"default", {}},
             {"1 thread", {1, 0, PngRowFilter::Up, 1}},
-            {"up rle", {1, 3, PngRowFilter::Up, 0}},
-            {"sub 1", {1, 0, PngRowFilter::Sub, 0}},
-            {"paeth 1", {1, 0, PngRowFilter::Paeth, 0}},
-            {"adaptive 1", {1, 0, PngRowFilter::Adaptive, 0}},
-            {"up 2", {2, 0, PngRowFilter::Up, 0}},
-            {"adaptive 6", {6, 0, PngRowFilter::Adaptive, 0}},
+            {"sub", {1, 0, PngRowFilter::Sub, 0}},
+            {"paeth", {1, 0, PngRowFilter::Paeth, 0}},
+            {"adaptive", {1, 0, PngRowFilter::Adaptive, 0}},
+            {"zlib up 1", {1, 0, PngRowFilter::Up, 0, kZlib}},
+            {"zlib up rle", {1, 3, PngRowFilter::Up, 0, kZlib}},
+            {"zlib up 2", {2, 0, PngRowFilter::Up, 0, kZlib}},
+            {"zlib adapt 6", {6, 0, PngRowFilter::Adaptive, 0, kZlib}},
         };
-        std::printf("PNG tunings (median of 5):\n");
+        // CPU time (all threads) tells tunings apart on a busy machine, where
+        // the time on the clock does not.
+        auto cpuNow = [] {
+            timespec ts{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+            return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+        };
+        std::printf("PNG tunings (median of 5; CPU time of all threads):\n");
         for (const Tuning& t : tunings) {
-            std::vector<double> ms;
+            std::vector<double> ms, cpu;
             std::size_t size = 0;
             for (int i = 0; i < 5; ++i) {
+                const double c0 = cpuNow();
                 const auto t0 = Clock::now();
                 size = codecs::EncodePngTuned(img, t.t).size();
                 ms.push_back(Ms(Clock::now() - t0));
+                cpu.push_back(cpuNow() - c0);
             }
-            std::printf("  %-12s %7.1f ms %9zu bytes (%.3f of maim)\n", t.name, bench::Summarize(ms).median, size,
-                        maimBytes ? static_cast<double>(size) / maimBytes : 0.0);
+            std::printf("  %-12s %7.1f ms, CPU %7.1f ms %9zu bytes (%.3f of maim)\n", t.name, bench::Summarize(ms).median,
+                        bench::Summarize(cpu).median, size, maimBytes ? static_cast<double>(size) / maimBytes : 0.0);
         }
     }
 

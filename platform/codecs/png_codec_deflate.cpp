@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
+
+#include "platform/codecs/deflate_runs.h"
 
 namespace codecs {
 namespace {
@@ -184,40 +187,75 @@ bool Compress(z_stream& zs, std::vector<uint8_t>& out, std::size_t& used, const 
     }
 }
 
-void DeflateSlice(const ImageView& image, const PngTuning& tuning, Slice& slice, bool isLast) {
-    RowFilter filter(image, tuning.filter);
-    const std::size_t rowSize = filter.RowSize();
-    const std::size_t chunkRows = std::max<std::size_t>(1, kChunkBytes / rowSize);
-    // Filtered rows go through one small buffer: the slice never holds a
-    // filtered copy of the picture.
-    std::vector<uint8_t> chunk(chunkRows * rowSize + 1);
+// Filtered rows of a slice, handed on a chunk at a time through one small
+// buffer: the slice never holds a filtered copy of the picture. In front of
+// each chunk lie the last bytes of the one before, which the run encoder
+// looks back to.
+class SliceChunks {
+public:
+    static constexpr std::size_t kBack = 4;  // a row has at least 4 bytes
 
+    SliceChunks(const ImageView& image, const PngTuning& tuning, const Slice& slice)
+        : filter_(image, tuning.filter), rowSize_(filter_.RowSize()),
+          chunkRows_(std::max<std::size_t>(1, kChunkBytes / rowSize_)), first_(slice.first),
+          rows_(static_cast<std::size_t>(slice.last - slice.first)), buffer_(kBack + chunkRows_ * rowSize_ + 1) {}
+
+    std::size_t InputSize() const { return rows_ * rowSize_; }
+
+    // The last filtered rows before the slice, at most window bytes of them,
+    // to prime a compressor with.
+    std::pair<const uint8_t*, std::size_t> RowsBefore(std::size_t window) {
+        const int rows = static_cast<int>(std::min<std::size_t>(std::min((window + rowSize_ - 1) / rowSize_, chunkRows_),
+                                                                static_cast<std::size_t>(first_)));
+        uint8_t* chunk = buffer_.data() + kBack;
+        for (int r = 0; r < rows; ++r) filter_.Filter(first_ - rows + r, chunk + r * rowSize_);
+        const std::size_t size = rows * rowSize_, take = std::min(size, window);
+        return {chunk + size - take, take};
+    }
+
+    // Calls take(data, size, before) for each chunk in order, until it returns false.
+    template <class Take>
+    bool ForEach(Take take) {
+        uint8_t* chunk = buffer_.data() + kBack;
+        std::size_t before = 0;
+        for (std::size_t r = 0; r < rows_; r += chunkRows_) {
+            const std::size_t n = std::min(chunkRows_, rows_ - r);
+            for (std::size_t i = 0; i < n; ++i) filter_.Filter(first_ + static_cast<int>(r + i), chunk + i * rowSize_);
+            if (!take(chunk, n * rowSize_, before)) return false;
+            std::memmove(chunk - kBack, chunk + n * rowSize_ - kBack, kBack);
+            before = kBack;
+        }
+        return true;
+    }
+
+private:
+    RowFilter filter_;
+    std::size_t rowSize_, chunkRows_;
+    int first_;
+    std::size_t rows_;
+    std::vector<uint8_t> buffer_;
+};
+
+void DeflateSliceZlib(const ImageView& image, const PngTuning& tuning, Slice& slice, bool isLast) {
+    SliceChunks chunks(image, tuning, slice);
     z_stream zs{};
     if (deflateInit2(&zs, tuning.level, Z_DEFLATED, -15, 9, tuning.strategy) != Z_OK) return;
     // The end of the previous slice's stream primes the window, so the cut
     // costs next to nothing in file size.
     if (slice.first > 0) {
-        const int dictRows = static_cast<int>(std::min<std::size_t>(
-            std::min((kWindow + rowSize - 1) / rowSize, chunkRows), static_cast<std::size_t>(slice.first)));
-        for (int r = 0; r < dictRows; ++r) filter.Filter(slice.first - dictRows + r, chunk.data() + r * rowSize);
-        const std::size_t size = dictRows * rowSize, take = std::min(size, kWindow);
-        deflateSetDictionary(&zs, chunk.data() + size - take, static_cast<uInt>(take));
+        const auto [dict, size] = chunks.RowsBefore(kWindow);
+        deflateSetDictionary(&zs, dict, static_cast<uInt>(size));
     }
 
-    const std::size_t rows = static_cast<std::size_t>(slice.last - slice.first);
-    slice.inputSize = rows * rowSize;
+    slice.inputSize = chunks.InputSize();
     // Screens compress to a tenth or less: start there and grow when needed.
     slice.out.resize(std::max<std::size_t>(slice.inputSize / 10, 64 << 10));
     std::size_t used = 0;
     uLong adler = adler32(0L, Z_NULL, 0);
-    bool ok = true;
-    for (std::size_t r = 0; r < rows && ok; r += chunkRows) {
-        const std::size_t n = std::min(chunkRows, rows - r);
-        for (std::size_t i = 0; i < n; ++i)
-            filter.Filter(slice.first + static_cast<int>(r + i), chunk.data() + i * rowSize);
-        adler = adler32_z(adler, chunk.data(), n * rowSize);
-        ok = Compress(zs, slice.out, used, chunk.data(), n * rowSize, Z_NO_FLUSH);
-    }
+    bool ok = chunks.ForEach([&](const uint8_t* data, std::size_t size, std::size_t) {
+        adler = adler32_z(adler, data, size);
+        return Compress(zs, slice.out, used, data, size, Z_NO_FLUSH);
+    });
     // Only the last slice closes the stream; the others end on a byte
     // boundary so that the pieces can simply be joined.
     if (ok) ok = Compress(zs, slice.out, used, nullptr, 0, isLast ? Z_FINISH : Z_SYNC_FLUSH);
@@ -226,6 +264,25 @@ void DeflateSlice(const ImageView& image, const PngTuning& tuning, Slice& slice,
     slice.out.shrink_to_fit();
     slice.adler = adler;
     slice.ok = ok;
+}
+
+void DeflateSliceRuns(const ImageView& image, const PngTuning& tuning, Slice& slice, bool isLast) {
+    SliceChunks chunks(image, tuning, slice);
+    RunDeflater deflater;
+    chunks.ForEach([&](const uint8_t* data, std::size_t size, std::size_t before) {
+        deflater.Compress(data, size, before);
+        return true;
+    });
+    deflater.Finish(isLast);
+    slice.inputSize = chunks.InputSize();
+    slice.out = deflater.TakeOutput();
+    slice.adler = deflater.Adler();
+    slice.ok = true;
+}
+
+void DeflateSlice(const ImageView& image, const PngTuning& tuning, Slice& slice, bool isLast) {
+    if (tuning.deflater == PngDeflater::Zlib) DeflateSliceZlib(image, tuning, slice, isLast);
+    else DeflateSliceRuns(image, tuning, slice, isLast);
 }
 
 int ThreadCount(const ImageView& image, const PngTuning& tuning) {

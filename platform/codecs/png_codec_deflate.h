@@ -11,16 +11,21 @@ namespace codecs {
 
 enum class PngRowFilter : uint8_t { None = 0, Sub = 1, Up = 2, Paeth = 4, Adaptive = 255 };
 
+// Who compresses the filtered rows: our run encoder (deflate_runs.h) or zlib
+// with the level and strategy given.
+enum class PngDeflater : uint8_t { Runs, Zlib };
+
 // The default is what screenshots are written with. Measured on desktop
-// content (bench/capture): the Up filter at level 1, compressed in one slice
-// per core, is the fastest of the tunings tried (per-row adaptive filtering
-// costs twice the time for no gain here) and its files are smaller than
-// those of common screenshot tools.
+// content (bench/capture): the Up filter with the run encoder, in one slice
+// per core, is the fastest of the tunings tried (several times zlib's level
+// 1, per-row adaptive filtering costs twice the time for no gain here) and
+// its files are about the size of those of common screenshot tools.
 struct PngTuning {
-    int level = 1;
-    int strategy = 0;  // zlib's Z_DEFAULT_STRATEGY
+    int level = 1;     // zlib only
+    int strategy = 0;  // zlib only: Z_DEFAULT_STRATEGY
     PngRowFilter filter = PngRowFilter::Up;
     int threads = 0;  // 0: one per core, at most 4; small pictures use one
+    PngDeflater deflater = PngDeflater::Runs;
 };
 
 // The default tuning is the one the program writes with; benchmarks compare others.

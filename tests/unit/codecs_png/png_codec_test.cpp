@@ -54,6 +54,8 @@ TEST_P(PngRoundTrip, DecodesToTheSamePixels) {
             ASSERT_EQ(decoded->at(x, y), (img.at(x, y) & 0xFFFFFFu) | 0xFF000000u) << x << "," << y;
 }
 
+constexpr auto kZlib = codecs::PngDeflater::Zlib;
+
 INSTANTIATE_TEST_SUITE_P(
     Tunings, PngRoundTrip,
     ::testing::Values(RoundTripCase{"default_large", 1021, 613, {}},
@@ -64,12 +66,16 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"up_2_slices_wide", 3001, 401, {1, 0, PngRowFilter::Up, 2}},
                       RoundTripCase{"none_3_slices", 700, 500, {1, 0, PngRowFilter::None, 3}},
                       RoundTripCase{"sub_2_slices", 700, 500, {1, 0, PngRowFilter::Sub, 2}},
-                      RoundTripCase{"up_rle", 700, 500, {1, 3, PngRowFilter::Up, 2}},
-                      RoundTripCase{"paeth_level6", 700, 500, {6, 0, PngRowFilter::Paeth, 2}},
+                      RoundTripCase{"paeth_one_slice", 640, 480, {1, 0, PngRowFilter::Paeth, 1}},
                       // More slices than rows, and slices shorter than the window.
                       RoundTripCase{"many_slices", 5000, 7, {1, 0, PngRowFilter::Adaptive, 4}},
                       RoundTripCase{"adaptive_4_slices", 333, 999, {1, 0, PngRowFilter::Adaptive, 4}},
-                      RoundTripCase{"paeth_one_slice", 640, 480, {1, 0, PngRowFilter::Paeth, 1}}),
+                      // The same through zlib, whose slices are primed with the rows before them.
+                      RoundTripCase{"zlib_up_2_slices_wide", 3001, 401, {1, 0, PngRowFilter::Up, 2, kZlib}},
+                      RoundTripCase{"zlib_up_rle", 700, 500, {1, 3, PngRowFilter::Up, 2, kZlib}},
+                      RoundTripCase{"zlib_paeth_level6", 700, 500, {6, 0, PngRowFilter::Paeth, 2, kZlib}},
+                      RoundTripCase{"zlib_many_slices", 5000, 7, {1, 0, PngRowFilter::Adaptive, 4, kZlib}},
+                      RoundTripCase{"zlib_one_row", 2000, 1, {1, 0, PngRowFilter::Up, 0, kZlib}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngCodec, FileRoundTripAndReplace) {
