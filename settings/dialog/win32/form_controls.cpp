@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "common/wide_text.h"
 #include "settings/dialog/integer_rules.h"
+#include "settings/dialog/win32/measured_text.h"
 
 namespace win32dialog {
 namespace {
@@ -24,6 +25,8 @@ constexpr int NoLengthLimit = 32767;
 constexpr int CheckBoxGlyph = 20;       // the box and the gap before the caption
 constexpr int DefaultEditWidth = 121;   // an edit in a row without a width of its own
 constexpr int ComboDropHeight = 160;    // the open list of a combo box
+constexpr int CaptionIndent = 6;        // the frame's stretch left of a group box's caption
+constexpr int CaptionGap = 3;           // free on each side of the caption, where the frame stops
 
 // Buttons and group boxes read '&' as a shortcut mark; captions are shown as written.
 std::wstring LiteralCaption(const std::string& caption) {
@@ -51,14 +54,14 @@ TBox Inside(const TBox& box, const TDockMargins& insets) {
 }  // namespace
 
 int TFormSettings::TextWidth(const std::wstring& text) const {
-    SIZE size{};
+    int width = 0;
     if (HDC dc = GetDC(nullptr)) {
         HGDIOBJ old = SelectObject(dc, FFont);
-        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        width = DrawnTextWidth(dc, text);
         SelectObject(dc, old);
         ReleaseDC(nullptr, dc);
     }
-    return size.cx;
+    return width;
 }
 
 TFormSettings::TControl& TFormSettings::AddControl(TSettingsItem* item, TControl* container,
@@ -175,6 +178,41 @@ void TFormSettings::CreateGroupBox(TSettingsItem& item) {
     TControl& box = AddControl(&item, nullptr, L"BUTTON", LiteralCaption(item.Caption), WS_VISIBLE | BS_GROUPBOX);
     box.Kind = TKind::GroupBox;
     box.Margins = GroupBoxMargins;
+    SetWindowSubclass(box.Wnd, &TFormSettings::GroupBoxProc, 1, reinterpret_cast<DWORD_PTR>(&item));
+}
+
+// Group boxes paint their frame and caption themselves, the frame stopping
+// CaptionGap pixels before and after the caption as drawn (the control's own
+// painting measured it shorter under some fonts: the frame touched the last
+// letter, and the longest caption lost its end).
+LRESULT CALLBACK TFormSettings::GroupBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                            DWORD_PTR item) {
+    if (msg == WM_NCDESTROY) RemoveWindowSubclass(h, &TFormSettings::GroupBoxProc, 1);
+    if (msg != WM_PAINT) return DefSubclassProc(h, msg, wParam, lParam);
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(h, &paint);
+    RECT client{};
+    GetClientRect(h, &client);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    RECT frame = client;
+    frame.top += metrics.tmHeight / 2;
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    // As written: the window text doubles '&' so that it is no shortcut mark.
+    const std::wstring caption = WideFromUtf8(reinterpret_cast<const TSettingsItem*>(item)->Caption);
+    if (!caption.empty()) {
+        const int width = DrawnTextWidth(dc, caption);
+        RECT gap{client.left + CaptionIndent, client.top, client.left + CaptionIndent + width + 2 * CaptionGap,
+                 client.top + metrics.tmHeight};
+        FillRect(dc, &gap, GetSysColorBrush(COLOR_BTNFACE));
+        SetTextColor(dc, GetSysColor(IsWindowEnabled(h) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        SetBkMode(dc, TRANSPARENT);
+        TextOutW(dc, gap.left + CaptionGap, client.top, caption.c_str(), static_cast<int>(caption.size()));
+    }
+    SelectObject(dc, old);
+    EndPaint(h, &paint);
+    return 0;
 }
 
 void TFormSettings::CreateCheckBox(TSettingsItem& item) {

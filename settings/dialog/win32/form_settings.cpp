@@ -39,6 +39,7 @@ TFormSettings::~TFormSettings() {
     ClearControls();
     if (Window) DestroyWindow(Window);
     if (FFont) DeleteObject(FFont);
+    if (FBoldFont) DeleteObject(FBoldFont);
 }
 
 void TFormSettings::CreateForm(const std::string& caption, int width, int height) {
@@ -82,6 +83,11 @@ void TFormSettings::CreateForm(const std::string& caption, int width, int height
         SelectObject(dc, old);
         ReleaseDC(nullptr, dc);
     }
+    LOGFONTW bold{};
+    GetObjectW(FFont, sizeof bold, &bold);
+    bold.lfWeight = FW_BOLD;
+    bold.lfWidth = 0;  // the regular face's average width would squeeze the bold one
+    FBoldFont = CreateFontIndirectW(&bold);
 
     // A small tool window of fixed size, centred on the work area.
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
@@ -173,6 +179,13 @@ LRESULT TFormSettings::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT TFormSettings::HandleNotify(const NMHDR& header) {
     if (header.hwndFrom != TreeView) return 0;
+    if (header.code == NM_CUSTOMDRAW) {
+        const auto& draw = reinterpret_cast<const NMTVCUSTOMDRAW&>(header);
+        if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+        if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+        PaintTreeNode(draw);
+        return CDRF_SKIPDEFAULT;
+    }
     const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
     if (header.code == TVN_SELCHANGINGW) {
         HTREEITEM target = change.itemNew.hItem;
@@ -197,6 +210,34 @@ LRESULT TFormSettings::HandleNotify(const NMHDR& header) {
         BuildPage(NodeText(node));
     }
     return 0;
+}
+
+// The tree paints its nodes itself: the control clips each name to the width
+// GetTextExtentPoint32W gives, and a font that draws wider than that lost the
+// name's last letter.
+void TFormSettings::PaintTreeNode(const NMTVCUSTOMDRAW& draw) const {
+    const auto node = reinterpret_cast<HTREEITEM>(draw.nmcd.dwItemSpec);
+    HDC dc = draw.nmcd.hdc;
+    RECT row{}, label{};
+    if (!TreeView_GetItemRect(TreeView, node, &row, FALSE) || !TreeView_GetItemRect(TreeView, node, &label, TRUE))
+        return;
+    RECT client{};
+    GetClientRect(TreeView, &client);
+    row.left = client.left;
+    row.right = client.right;
+    // The chosen page stays marked when focus moves into the page.
+    const bool selected = (TreeView_GetItemState(TreeView, node, TVIS_SELECTED) & TVIS_SELECTED) != 0;
+    FillRect(dc, &row, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    const std::wstring text = WideFromUtf8(NodeText(node));
+    HGDIOBJ old = SelectObject(dc, IsGroup(node) ? FBoldFont : FFont);
+    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SetBkMode(dc, TRANSPARENT);
+    TextOutW(dc, label.left + 2, row.top + (row.bottom - row.top - metrics.tmHeight) / 2, text.c_str(),
+             static_cast<int>(text.size()));
+    SelectObject(dc, old);
+    if (selected && GetFocus() == TreeView) DrawFocusRect(dc, &row);
 }
 
 void TFormSettings::BringToFront() {

@@ -57,6 +57,8 @@ private:
     static LRESULT CALLBACK IntegerEditProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT HandleNotify(const NMHDR& header);
+    void PaintTreeNode(const NMTVCUSTOMDRAW& draw) const;
+    static LRESULT CALLBACK GroupBoxProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     void HandleCommand(HWND control, int code);
 
     void CreateForm(const std::string& caption, int width, int height);
@@ -92,6 +94,7 @@ private:
     std::vector<std::string> FPasswordItems;
     std::vector<std::unique_ptr<TControl>> ControlList;
     HFONT FFont = nullptr;
+    HFONT FBoldFont = nullptr;  // the tree's group headings
     HWND FToolTip = nullptr;
     int FCharHeight = 13;  // the dialog font's line height in pixels
     int FFontPixels = 11;  // its character height (the em), as the font was asked for

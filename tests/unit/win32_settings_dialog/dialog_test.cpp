@@ -7,6 +7,7 @@
 
 #include "settings/dialog/win32/form_settings.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -90,31 +91,118 @@ bool Contains(const RECT& outer, const RECT& inner) {
            inner.bottom <= outer.bottom;
 }
 
-// The picture of a window as the X server shows it, as a 24-bit BMP file.
-bool SaveWindowPicture(HWND w, const fs::path& file) {
-    RECT r{};
-    GetWindowRect(w, &r);
-    const int width = r.right - r.left, height = r.bottom - r.top;
+// The picture of a window as the X server shows it, 0x00RRGGBB top-down.
+struct TWindowPicture {
+    RECT at{};  // on the screen
+    int width = 0, height = 0;
+    std::vector<DWORD> pixels;
+
+    explicit TWindowPicture(HWND w) {
+        RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        GetWindowRect(w, &at);
+        width = at.right - at.left;
+        height = at.bottom - at.top;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, at.left, at.top, SRCCOPY);
+        GdiFlush();
+        const auto* p = static_cast<const DWORD*>(bits);
+        for (int i = 0; i < width * height; ++i) pixels.push_back(p[i] & 0xffffff);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+    // The pixel at a point of another window's client area.
+    DWORD At(HWND in, int x, int y) const {
+        POINT pt{x, y};
+        ClientToScreen(in, &pt);
+        pt.x -= at.left;
+        pt.y -= at.top;
+        if (pt.x < 0 || pt.y < 0 || pt.x >= width || pt.y >= height) return 0xff000000;
+        return pixels[static_cast<std::size_t>(pt.y) * width + pt.x];
+    }
+    // As a 24-bit BMP file, for a person to look at.
+    bool Save(const fs::path& file) const {
+        const int stride = (width * 3 + 3) & ~3;
+        std::vector<char> rows(static_cast<std::size_t>(stride) * height, 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const DWORD c = pixels[static_cast<std::size_t>(height - 1 - y) * width + x];
+                char* d = &rows[static_cast<std::size_t>(y) * stride + x * 3];
+                d[0] = static_cast<char>(c & 0xff);
+                d[1] = static_cast<char>((c >> 8) & 0xff);
+                d[2] = static_cast<char>((c >> 16) & 0xff);
+            }
+        BITMAPINFOHEADER info{sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        BITMAPFILEHEADER head{0x4d42, static_cast<DWORD>(sizeof head + sizeof info + rows.size()), 0, 0,
+                              sizeof head + sizeof info};
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&head), sizeof head);
+        out.write(reinterpret_cast<const char*>(&info), sizeof info);
+        out.write(rows.data(), static_cast<std::streamsize>(rows.size()));
+        return out.good();
+    }
+};
+
+// The columns [first, last] of a rectangle of a window's client area holding
+// a pixel other than the background (and other than a frame's colour in the
+// frame's rows); {0, -1} when there is none.
+struct TFrameRow {
+    int y;
+    DWORD colour;
+};
+std::pair<int, int> InkColumns(const TWindowPicture& picture, HWND in, const RECT& area, DWORD background,
+                               const std::vector<TFrameRow>& frame = {}) {
+    std::pair<int, int> ink{0, -1};
+    for (int x = area.left; x < area.right; ++x)
+        for (int y = area.top; y < area.bottom; ++y) {
+            const DWORD c = picture.At(in, x, y);
+            if (c == background) continue;
+            if (std::any_of(frame.begin(), frame.end(), [&](const TFrameRow& r) { return r.y == y && r.colour == c; }))
+                continue;
+            if (ink.second < ink.first) ink.first = x;
+            ink.second = x;
+            break;
+        }
+    return ink;
+}
+
+// How wide text is when drawn whole in a font: its ink on a white picture.
+int InkWidth(HFONT font, const std::wstring& text) {
+    const int width = 1000, height = 60;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-    SelectObject(memory, old);
-    const int stride = (width * 3 + 3) & ~3;
-    BITMAPFILEHEADER head{0x4d42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + stride * height),
-                          0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&head), sizeof head);
-    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-    out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(stride) * height);
+    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    HGDIOBJ oldFont = SelectObject(memory, font);
+    RECT all{0, 0, width, height};
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(memory, TRANSPARENT);
+    TextOutW(memory, 10, 10, text.c_str(), static_cast<int>(text.size()));
+    GdiFlush();
+    int first = width, last = -1;
+    const auto* p = static_cast<const DWORD*>(bits);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((p[y * width + x] & 0xffffff) != 0xffffff) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    SelectObject(memory, oldFont);
+    SelectObject(memory, oldBitmap);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
-    return out.good();
+    return last - first + 1;
 }
 
 std::function<void()>* RunningScript = nullptr;
@@ -341,15 +429,85 @@ TEST_F(Win32SettingsDialog, EveryPageShowsItsItemsInOrder) {
                     lastTop = at.top;
                 }
             }
-            UpdateWindow(form.Window);
-            EXPECT_TRUE(SaveWindowPicture(form.Window, artefacts / ("win32-settings-page-" +
-                                                                   std::to_string(p.position) + ".bmp")));
+            EXPECT_TRUE(TWindowPicture(form.Window)
+                            .Save(artefacts / ("win32-settings-page-" + std::to_string(p.position) + ".bmp")));
         }
         // A check box built before the group box it names stands above it.
         ChoosePage(form, "Скриншот");
         const RECT check = RectIn(form.FindItemControl("ChkBoxScreenshot"), form.MainPanel);
         const RECT box = RectIn(form.FindItemControl("GrpBxScreenshot"), form.MainPanel);
         EXPECT_LE(check.bottom, box.top);
+    });
+}
+
+// What a user reads must be whole: every name in the tree and every group
+// box's caption as wide on screen as the text drawn on its own, and the group
+// box's frame stopping short of its caption on both sides. Read from the
+// pixels: under Wine the font drawn for Tahoma runs wider than it measures.
+TEST_F(Win32SettingsDialog, NamesAndCaptionsAreWholeAndClearOfFrames) {
+    RunDialog([&](TFormSettings& form) {
+        SetFocus(form.BtnCancel);  // no focus rectangle over the tree's names
+        const auto treeFont = reinterpret_cast<HFONT>(SendMessageW(form.TreeView, WM_GETFONT, 0, 0));
+        LOGFONTW heading{};
+        GetObjectW(treeFont, sizeof heading, &heading);
+        heading.lfWeight = FW_BOLD;
+        heading.lfWidth = 0;
+        const HFONT headingFont = CreateFontIndirectW(&heading);
+        RECT treeClient{};
+        GetClientRect(form.TreeView, &treeClient);
+        for (const PageCase& p : Pages) {
+            SCOPED_TRACE(p.page);
+            ChoosePage(form, p.page);
+            const TWindowPicture picture(form.Window);
+            for (const char* name : {p.group, p.page}) {
+                SCOPED_TRACE(name);
+                HTREEITEM node = form.FindTreeNode(name);
+                RECT row{};
+                ASSERT_TRUE(TreeView_GetItemRect(form.TreeView, node, &row, FALSE));
+                const DWORD background = picture.At(form.TreeView, treeClient.right - 2, (row.top + row.bottom) / 2);
+                const auto ink = InkColumns(picture, form.TreeView, {0, row.top, treeClient.right, row.bottom}, background);
+                const bool isGroup = name == std::string(p.group);
+                EXPECT_GE(ink.second - ink.first + 1, InkWidth(isGroup ? headingFont : treeFont, WideFromUtf8(name)))
+                    << "the name is cut";
+                EXPECT_LT(ink.second, treeClient.right - 1) << "the name runs into the tree's edge";
+            }
+            for (int i = 0; i < settings->Count(); ++i) {
+                const TSettingsItem& item = *settings->GetItem(i);
+                if (item.PageName != p.page || item.ItemType != TSettingsType::stGroupBox) continue;
+                SCOPED_TRACE(item.Name);
+                HWND box = form.FindItemControl(item.Name);
+                ASSERT_NE(box, nullptr);
+                RECT client{};
+                GetClientRect(box, &client);
+                HDC dc = GetDC(box);
+                const auto font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
+                HGDIOBJ old = SelectObject(dc, font);
+                TEXTMETRICW metrics{};
+                GetTextMetricsW(dc, &metrics);
+                SelectObject(dc, old);
+                ReleaseDC(box, dc);
+                // The frame's top edge (two lines), and where it breaks for the caption.
+                const int lineY = metrics.tmHeight / 2;
+                const std::vector<TFrameRow> edge{{lineY, picture.At(box, client.right - 4, lineY)},
+                                                  {lineY + 1, picture.At(box, client.right - 4, lineY + 1)}};
+                const DWORD page = picture.At(box, client.right - 4, lineY - 2);
+                ASSERT_NE(edge[0].colour, page) << "no frame line found at y " << lineY;
+                const auto isEdge = [&](int x) {
+                    return picture.At(box, x, edge[0].y) == edge[0].colour &&
+                           picture.At(box, x, edge[1].y) == edge[1].colour;
+                };
+                int gapFirst = 3;
+                while (gapFirst < client.right && isEdge(gapFirst)) ++gapFirst;
+                int gapLast = gapFirst;
+                while (gapLast + 1 < client.right && !isEdge(gapLast + 1)) ++gapLast;
+                ASSERT_LT(gapLast, client.right - 4) << "the frame does not break for its caption";
+                const auto ink = InkColumns(picture, box, {3, 0, client.right - 3, metrics.tmHeight}, page, edge);
+                EXPECT_GE(ink.second - ink.first + 1, InkWidth(font, WideFromUtf8(item.Caption))) << "the caption is cut";
+                EXPECT_GE(ink.first - gapFirst, 2) << "the frame touches the caption's first letter";
+                EXPECT_GE(gapLast - ink.second, 2) << "the frame touches the caption's last letter";
+            }
+        }
+        DeleteObject(headingFont);
     });
 }
 
