@@ -153,14 +153,14 @@ void RunDeflater::Compress(const uint8_t* data, std::size_t size, std::size_t be
 
 void RunDeflater::Tokenize(const uint8_t* d, std::size_t n, std::size_t before) {
     if (tokens_.size() < n) tokens_.resize(n);
-    uint32_t* t = tokens_.data();
+    uint16_t* t = tokens_.data();
     std::size_t count = 0;
     uint64_t s1 = s1_, s2 = s2_;
     for (std::size_t i = 0; i < n;) {
         const uint8_t b = d[i];
         const std::size_t room = std::min(kMaxRepeat, n - i);
         std::size_t len = 0;
-        uint32_t dist = 0;
+        int dist = 0;
         if (room >= 3) {
             if (i + before >= 1 && d[i - 1] == b) {
                 len = MatchLength(d + i, d + i - 1, room);
@@ -175,7 +175,7 @@ void RunDeflater::Tokenize(const uint8_t* d, std::size_t n, std::size_t before) 
             }
         }
         if (len >= 3) {
-            t[count++] = kRepeat | dist << 16 | static_cast<uint32_t>(len);
+            t[count++] = static_cast<uint16_t>(kRepeat | (dist == 3 ? kPixel : 0) | len);
             ++litFreq_[257 + kLenIndex[len]];
             ++distFreq_[dist - 1];
             if (dist == 1) {
@@ -239,18 +239,19 @@ void RunDeflater::WriteBlock() {
         if (kExtraBits[sym]) Put(e >> 8, kExtraBits[sym]);
     }
 
-    const uint32_t* t = tokens_.data();
+    const uint16_t* t = tokens_.data();
     for (std::size_t k = 0; k < tokenCount_; ++k) {
-        const uint32_t v = t[k];
+        const uint16_t v = t[k];
         if (!(v & kRepeat)) {
             Put(litCode[v], litLen[v]);
             continue;
         }
-        const uint32_t len = v & 0xFFFF, dist = (v >> 16) & 0x7FFF;
+        const uint32_t len = v & 0x1FF;
         const int i = kLenIndex[len];
         Put(litCode[257 + i], litLen[257 + i]);
         if (kLenExtra[i]) Put(len - kLenBase[i], kLenExtra[i]);
-        Put(distCode[dist - 1], distLen[dist - 1]);  // distances 1 to 4 have no extra bits
+        const int d = v & kPixel ? 2 : 0;  // the codes of distances 3 and 1; neither has extra bits
+        Put(distCode[d], distLen[d]);
     }
     Put(litCode[256], litLen[256]);
 
@@ -269,7 +270,7 @@ void RunDeflater::Finish(bool last) {
         Put(0, 3);  // an empty stored block: its length starts on a byte boundary
         AlignToByte();
         static const uint8_t kEmptyStored[4] = {0x00, 0x00, 0xFF, 0xFF};
-        std::memcpy(out_.data() + used_, kEmptyStored, 4);
+        std::memcpy(out_.get() + used_, kEmptyStored, 4);
         used_ += 4;
     }
 }
@@ -284,13 +285,11 @@ void RunDeflater::AlignToByte() {
 }
 
 void RunDeflater::Reserve(std::size_t bytes) {
-    if (out_.size() - used_ < bytes) out_.resize(std::max(out_.size() * 2, used_ + bytes));
-}
-
-std::vector<uint8_t> RunDeflater::TakeOutput() {
-    out_.resize(used_);
-    used_ = 0;
-    return std::move(out_);
+    if (room_ - used_ >= bytes) return;
+    room_ = std::max(room_ * 2, used_ + bytes);
+    auto grown = std::make_unique_for_overwrite<uint8_t[]>(room_);
+    if (used_) std::memcpy(grown.get(), out_.get(), used_);
+    out_ = std::move(grown);
 }
 
 uint32_t RunDeflater::Adler() const {

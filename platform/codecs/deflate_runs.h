@@ -12,6 +12,8 @@
 // become one stream. Only the last piece is finished with Finish(true).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace codecs {
@@ -29,8 +31,9 @@ public:
     // boundary ready for more blocks from elsewhere.
     void Finish(bool last);
 
-    // The bytes written so far (all of them after Finish).
-    std::vector<uint8_t> TakeOutput();
+    // The bytes written so far (all of them after Finish); valid until the
+    // next call.
+    std::span<const uint8_t> Output() const { return {out_.get(), used_}; }
 
     // The Adler-32 checksum of all bytes given to Compress.
     uint32_t Adler() const;
@@ -50,16 +53,19 @@ private:
     }
     void AlignToByte();
 
-    // A token is a literal byte (< 256) or a repeat: kRepeat | distance << 16 | length.
-    static constexpr uint32_t kRepeat = 0x80000000u;
-    std::vector<uint32_t> tokens_;
+    // A token is a literal byte (< 256) or a repeat: kRepeat | length, with
+    // kPixel for a distance of 3 bytes rather than 1.
+    static constexpr uint16_t kRepeat = 0x8000, kPixel = 0x4000;
+    std::vector<uint16_t> tokens_;
     std::size_t tokenCount_ = 0;
     std::vector<uint16_t> lengthRuns_;  // a block's code lengths as sent
     uint32_t litFreq_[286] = {};
     uint32_t distFreq_[30] = {};
 
-    std::vector<uint8_t> out_;
-    std::size_t used_ = 0;
+    // Grown by hand: a vector would fill its room with zeros first, and
+    // most of the room stays unused.
+    std::unique_ptr<uint8_t[]> out_;
+    std::size_t room_ = 0, used_ = 0;
     uint64_t bits_ = 0;
     int count_ = 0;
 

@@ -34,15 +34,10 @@ void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
 std::vector<uint8_t> EncodePng(const ImageView& image) { return EncodePngTuned(image, PngTuning{}); }
 
 std::vector<uint8_t> EncodePngTuned(const ImageView& image, const PngTuning& tuning) {
-    std::vector<uint8_t> out;
-    if (image.empty() || image.stride < static_cast<std::size_t>(image.width)) return out;
-
-    const std::vector<uint8_t> idat = DeflateRgbRows(image, tuning);
-    if (idat.empty()) return out;
+    if (image.empty() || image.stride < static_cast<std::size_t>(image.width)) return {};
 
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    out.reserve(idat.size() + 128);
-    out.insert(out.end(), signature, signature + 8);
+    std::vector<uint8_t> out(signature, signature + 8);
 
     uint8_t ihdr[13];
     const uint32_t w = static_cast<uint32_t>(image.width), h = static_cast<uint32_t>(image.height);
@@ -57,10 +52,26 @@ std::vector<uint8_t> EncodePngTuned(const ImageView& image, const PngTuning& tun
     ihdr[12] = 0;  // no interlace
     PutChunk(out, "IHDR", ihdr, sizeof ihdr);
 
-    // Readers handle any IDAT size, but stay well below the 2^31 limit.
+    // The compressed rows go straight into one IDAT chunk, its length and
+    // checksum filled in after them.
+    const std::size_t idatAt = out.size();
+    PutU32(out, 0);
+    out.insert(out.end(), {'I', 'D', 'A', 'T'});
+    uint32_t dataCrc = 0;
+    if (!DeflateRgbRows(image, tuning, out, dataCrc)) return {};
+    const std::size_t size = out.size() - idatAt - 8;
+    // Readers handle any IDAT size, but stay well below the 2^31 limit: a
+    // longer stream (a picture of a billion pixels) is cut into several.
     constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
-    for (std::size_t at = 0; at < idat.size(); at += kMaxChunk) {
-        PutChunk(out, "IDAT", idat.data() + at, std::min(kMaxChunk, idat.size() - at));
+    if (size <= kMaxChunk) {
+        for (int i = 0; i < 4; ++i) out[idatAt + i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+        const uLong typeCrc = crc32(crc32(0L, Z_NULL, 0), out.data() + idatAt + 4, 4);
+        PutU32(out, static_cast<uint32_t>(crc32_combine(typeCrc, dataCrc, static_cast<z_off_t>(size))));
+    } else {
+        const std::vector<uint8_t> idat(out.begin() + static_cast<std::ptrdiff_t>(idatAt + 8), out.end());
+        out.resize(idatAt);
+        for (std::size_t at = 0; at < idat.size(); at += kMaxChunk)
+            PutChunk(out, "IDAT", idat.data() + at, std::min(kMaxChunk, idat.size() - at));
     }
     PutChunk(out, "IEND", nullptr, 0);
     return out;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <span>
 #include <utility>
 
 #include "platform/codecs/deflate_runs.h"
@@ -162,8 +163,11 @@ private:
 
 struct Slice {
     int first = 0, last = 0;
-    std::vector<uint8_t> out;
+    std::vector<uint8_t> zlibOut;
+    RunDeflater runs;
+    std::span<const uint8_t> out;  // in zlibOut or runs
     uLong adler = 1;
+    uLong crc = 0;  // of out
     std::size_t inputSize = 0;
     bool ok = false;
 };
@@ -249,33 +253,33 @@ void DeflateSliceZlib(const ImageView& image, const PngTuning& tuning, Slice& sl
 
     slice.inputSize = chunks.InputSize();
     // Screens compress to a tenth or less: start there and grow when needed.
-    slice.out.resize(std::max<std::size_t>(slice.inputSize / 10, 64 << 10));
+    std::vector<uint8_t>& out = slice.zlibOut;
+    out.resize(std::max<std::size_t>(slice.inputSize / 10, 64 << 10));
     std::size_t used = 0;
     uLong adler = adler32(0L, Z_NULL, 0);
     bool ok = chunks.ForEach([&](const uint8_t* data, std::size_t size, std::size_t) {
         adler = adler32_z(adler, data, size);
-        return Compress(zs, slice.out, used, data, size, Z_NO_FLUSH);
+        return Compress(zs, out, used, data, size, Z_NO_FLUSH);
     });
     // Only the last slice closes the stream; the others end on a byte
     // boundary so that the pieces can simply be joined.
-    if (ok) ok = Compress(zs, slice.out, used, nullptr, 0, isLast ? Z_FINISH : Z_SYNC_FLUSH);
+    if (ok) ok = Compress(zs, out, used, nullptr, 0, isLast ? Z_FINISH : Z_SYNC_FLUSH);
     deflateEnd(&zs);
-    slice.out.resize(used);
-    slice.out.shrink_to_fit();
+    slice.out = std::span<const uint8_t>(out.data(), used);
     slice.adler = adler;
     slice.ok = ok;
 }
 
 void DeflateSliceRuns(const ImageView& image, const PngTuning& tuning, Slice& slice, bool isLast) {
     SliceChunks chunks(image, tuning, slice);
-    RunDeflater deflater;
+    RunDeflater& deflater = slice.runs;
     chunks.ForEach([&](const uint8_t* data, std::size_t size, std::size_t before) {
         deflater.Compress(data, size, before);
         return true;
     });
     deflater.Finish(isLast);
     slice.inputSize = chunks.InputSize();
-    slice.out = deflater.TakeOutput();
+    slice.out = deflater.Output();
     slice.adler = deflater.Adler();
     slice.ok = true;
 }
@@ -283,6 +287,8 @@ void DeflateSliceRuns(const ImageView& image, const PngTuning& tuning, Slice& sl
 void DeflateSlice(const ImageView& image, const PngTuning& tuning, Slice& slice, bool isLast) {
     if (tuning.deflater == PngDeflater::Zlib) DeflateSliceZlib(image, tuning, slice, isLast);
     else DeflateSliceRuns(image, tuning, slice, isLast);
+    // The chunk's checksum is summed here, on the slice's thread, and joined after.
+    if (slice.ok) slice.crc = crc32_z(crc32(0L, Z_NULL, 0), slice.out.data(), slice.out.size());
 }
 
 int ThreadCount(const ImageView& image, const PngTuning& tuning) {
@@ -294,8 +300,8 @@ int ThreadCount(const ImageView& image, const PngTuning& tuning) {
 
 }  // namespace
 
-std::vector<uint8_t> DeflateRgbRows(const ImageView& image, const PngTuning& tuning) {
-    if (image.empty() || image.stride < static_cast<std::size_t>(image.width)) return {};
+bool DeflateRgbRows(const ImageView& image, const PngTuning& tuning, std::vector<uint8_t>& out, uint32_t& crc) {
+    if (image.empty() || image.stride < static_cast<std::size_t>(image.width)) return false;
     const int threads = ThreadCount(image, tuning);
     std::vector<Slice> slices(threads);
     for (int i = 0; i < threads; ++i) {
@@ -311,20 +317,24 @@ std::vector<uint8_t> DeflateRgbRows(const ImageView& image, const PngTuning& tun
 
     std::size_t total = 6;
     for (const Slice& s : slices) {
-        if (!s.ok) return {};
+        if (!s.ok) return false;
         total += s.out.size();
     }
-    std::vector<uint8_t> z;
-    z.reserve(total);
-    z.push_back(0x78);  // deflate, 32 KiB window
-    z.push_back(0x01);  // header check bits for the above, no dictionary
+    out.reserve(out.size() + total);
+    const uint8_t header[2] = {0x78, 0x01};  // deflate with a 32 KiB window, no dictionary; check bits
+    out.insert(out.end(), header, header + 2);
+    uLong sum = crc32(crc32(0L, Z_NULL, 0), header, 2);
     uLong adler = slices[0].adler;
     for (std::size_t i = 0; i < slices.size(); ++i) {
-        z.insert(z.end(), slices[i].out.begin(), slices[i].out.end());
+        out.insert(out.end(), slices[i].out.begin(), slices[i].out.end());
+        sum = crc32_combine(sum, slices[i].crc, static_cast<z_off_t>(slices[i].out.size()));
         if (i > 0) adler = adler32_combine(adler, slices[i].adler, static_cast<z_off_t>(slices[i].inputSize));
     }
-    for (int sh = 24; sh >= 0; sh -= 8) z.push_back(static_cast<uint8_t>(adler >> sh));
-    return z;
+    const uint8_t trailer[4] = {static_cast<uint8_t>(adler >> 24), static_cast<uint8_t>(adler >> 16),
+                                static_cast<uint8_t>(adler >> 8), static_cast<uint8_t>(adler)};
+    out.insert(out.end(), trailer, trailer + 4);
+    crc = static_cast<uint32_t>(crc32(sum, trailer, 4));
+    return true;
 }
 
 }  // namespace codecs

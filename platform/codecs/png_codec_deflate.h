@@ -28,8 +28,11 @@ struct PngTuning {
     PngDeflater deflater = PngDeflater::Runs;
 };
 
-// The default tuning is the one the program writes with; benchmarks compare others.
-std::vector<uint8_t> DeflateRgbRows(const ImageView& image, const PngTuning& tuning = {});
+// Appends the zlib stream of the picture's filtered rows to out, and gives
+// the CRC-32 of what it appended. False (out may have grown) for an empty
+// picture or when compression fails. The default tuning is the one the
+// program writes with; benchmarks compare others.
+bool DeflateRgbRows(const ImageView& image, const PngTuning& tuning, std::vector<uint8_t>& out, uint32_t& crc);
 
 // A whole PNG file's bytes written with the given tuning (EncodePng uses the default).
 std::vector<uint8_t> EncodePngTuned(const ImageView& image, const PngTuning& tuning);

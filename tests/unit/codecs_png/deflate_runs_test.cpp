@@ -82,7 +82,7 @@ TEST_P(RunDeflaterRoundTrip, InflatesToTheInputWithZlibsChecksum) {
         deflater.Compress(all.data() + before, piece.size(), before);
     }
     deflater.Finish(true);
-    const Bytes stream = deflater.TakeOutput();
+    const Bytes stream(deflater.Output().begin(), deflater.Output().end());
     const auto back = Inflate(stream, all.size());
     ASSERT_TRUE(back.has_value());
     ASSERT_EQ(back->size(), all.size());
@@ -118,8 +118,7 @@ TEST(RunDeflater, StreamsJoinIntoOne) {
         codecs::RunDeflater deflater;
         deflater.Compress(parts[i].data(), parts[i].size(), 0);
         deflater.Finish(i + 1 == parts.size());
-        const Bytes out = deflater.TakeOutput();
-        stream.insert(stream.end(), out.begin(), out.end());
+        stream.insert(stream.end(), deflater.Output().begin(), deflater.Output().end());
         all.insert(all.end(), parts[i].begin(), parts[i].end());
     }
     const auto back = Inflate(stream, all.size());
