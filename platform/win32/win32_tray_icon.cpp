@@ -1,7 +1,8 @@
 // The notification-area icon with Shell_NotifyIconW, owned by a hidden
 // top-level window that hears its clicks and "TaskbarCreated" (a restarted
 // shell, or a tray that came after the program: the icon is added again).
-// The menu is a popup menu with the built-in pictures.
+// The menu is a popup menu with the built-in pictures; its items are drawn
+// by the program (win32_tray_menu.h).
 #include <windows.h>
 #include <shellapi.h>
 
@@ -14,6 +15,7 @@
 #include "platform/win32/win32_message_window.h"
 #include "platform/win32/win32_parts.h"
 #include "platform/win32/win32_picture.h"
+#include "platform/win32/win32_tray_menu.h"
 
 namespace platform::win32 {
 namespace {
@@ -59,28 +61,27 @@ public:
 
     void SetMenu(std::vector<TrayMenuItem> items) override {
         FMenu.reset(CreatePopupMenu());
-        FPictures.clear();
         FItems = std::move(items);
-        const int pictureSize = GetSystemMetrics(SM_CXSMICON);
+        FPictures.clear();
+        FPictures.resize(FItems.size());
+        FCaptions.assign(FItems.size(), std::wstring());
+        if (!FMenuFont) FMenuFont = MenuFont();
         for (std::size_t i = 0; i < FItems.size(); ++i) {
             const TrayMenuItem& item = FItems[i];
             if (item.caption == "-") {
                 AppendMenuW(FMenu.get(), MF_SEPARATOR, 0, nullptr);
                 continue;
             }
-            std::wstring caption = WideFromUtf8(item.caption);
+            FCaptions[i] = WideFromUtf8(item.caption);
+            if (!item.imageResource.empty()) FPictures[i] = ResourceBitmap(item.imageResource, PictureSize());
+            // The caption stays the item's text (keyboard letters, readers); the program draws it.
             MENUITEMINFOW info{};
             info.cbSize = sizeof info;
-            info.fMask = MIIM_ID | MIIM_STRING;
+            info.fMask = MIIM_ID | MIIM_STRING | MIIM_FTYPE | MIIM_DATA;
+            info.fType = MFT_OWNERDRAW;
             info.wID = static_cast<UINT>(i + 1);  // 0 is "nothing chosen"
-            info.dwTypeData = caption.data();
-            if (!item.imageResource.empty()) {
-                if (BitmapHandle picture = ResourceBitmap(item.imageResource, pictureSize)) {
-                    info.fMask |= MIIM_BITMAP;
-                    info.hbmpItem = picture.get();
-                    FPictures.push_back(std::move(picture));
-                }
-            }
+            info.dwTypeData = FCaptions[i].data();
+            info.dwItemData = i;
             InsertMenuItemW(FMenu.get(), GetMenuItemCount(FMenu.get()), TRUE, &info);
         }
     }
@@ -126,6 +127,8 @@ private:
             if (FShown) Add();
             return 0;
         }
+        if (message == WM_MEASUREITEM) return MeasureItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+        if (message == WM_DRAWITEM) return DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         if (message != kTrayCallback) return std::nullopt;
         switch (LOWORD(lParam)) {
             case WM_LBUTTONUP: Clicked(); break;
@@ -134,6 +137,24 @@ private:
             default: break;
         }
         return 0;
+    }
+
+    static int PictureSize() { return GetSystemMetrics(SM_CXSMICON); }
+
+    std::optional<LRESULT> MeasureItem(MEASUREITEMSTRUCT& measure) const {
+        if (measure.CtlType != ODT_MENU || measure.itemData >= FCaptions.size()) return std::nullopt;
+        ScreenDc dc = GetScreenDc();
+        const SIZE size = MeasureTrayMenuItem(dc.get(), FMenuFont.get(), FCaptions[measure.itemData], PictureSize());
+        measure.itemWidth = static_cast<UINT>(size.cx);
+        measure.itemHeight = static_cast<UINT>(size.cy);
+        return TRUE;
+    }
+
+    std::optional<LRESULT> DrawItem(const DRAWITEMSTRUCT& draw) const {
+        if (draw.CtlType != ODT_MENU || draw.itemData >= FCaptions.size()) return std::nullopt;
+        DrawTrayMenuItem(draw.hDC, draw.rcItem, FMenuFont.get(), FCaptions[draw.itemData],
+                         FPictures[draw.itemData].get(), PictureSize(), (draw.itemState & ODS_SELECTED) != 0);
+        return TRUE;
     }
 
     // Two quick clicks come as two releases: each one counts.
@@ -161,7 +182,9 @@ private:
     UniqueIcon FIcon;
     std::string FHint;
     std::vector<TrayMenuItem> FItems;
-    std::vector<BitmapHandle> FPictures;
+    std::vector<BitmapHandle> FPictures;  // by item; null where it has none
+    std::vector<std::wstring> FCaptions;   // by item
+    FontHandle FMenuFont;
     UniqueMenu FMenu;
     bool FShown = false;
     bool FAdded = false;
