@@ -4,7 +4,7 @@
 // the one-picture window shown after each as usual; then at rest again.
 // Prints the idle RSS/PSS before, the peak RSS during each kind of capture
 // (above the idle figure, and as a multiple of the picture's RGBA size) and
-// the idle RSS/PSS 5 s after the last one.
+// the idle RSS/PSS 5 s after the last one, and which mappings grew.
 // Usage: bench_memory [count] [width height]
 #include <unistd.h>
 
@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
                 bench::LoadAverage().c_str());
     std::this_thread::sleep_for(5s);
     const Reading before = Idle(pid);
+    const auto mappingsBefore = bench::RssByMapping(pid);
     std::printf("idle before any capture:   RSS %6.1f MiB  PSS %6.1f MiB  (anonymous %.1f MiB, the rest library and file pages)\n",
                 before.rss, before.pss, before.anon);
 
@@ -131,6 +132,8 @@ int main(int argc, char** argv) {
                 after.anon);
     std::printf("against before: RSS %+.1f MiB, of which anonymous %+.1f MiB\n", after.rss - before.rss,
                 after.anon - before.anon);
+    std::printf("resident size that changed most, by mapping:\n%s",
+                bench::DescribeGrowth(mappingsBefore, bench::RssByMapping(pid), 15).c_str());
     std::printf("load average after: %s\n", bench::LoadAverage().c_str());
     vornika.Stop();
     fs::remove_all(data);

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     xcb_change_window_attributes(c, x.root(), XCB_CW_EVENT_MASK, &mask);
     x.Sync();
     std::vector<double> dock, rss, pss;
-    std::string libs;
+    std::string libs, largest;
     for (int i = 0; i < runs; ++i) {
         AppUnderTest app(x);
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
         const pid_t pid = app.process().pid();
         rss.push_back(bench::SmapsKb(pid, "Rss") / 1024.0);
         pss.push_back(bench::SmapsKb(pid, "Pss") / 1024.0);
+        largest = bench::DescribeGrowth({}, bench::RssByMapping(pid), 20);
         libs = LoadedOf(pid, {"libQt6Widgets", "libicu", "libfontconfig", "libfreetype", "libGLX_mesa", "_dri.so",
                               "libxcb-glx", "libcurl", "libdbus"});
         app.Stop();
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     std::printf("5 s after docking: RSS %s, PSS %s\n", bench::Describe(bench::Summarize(rss), "MiB").c_str(),
                 bench::Describe(bench::Summarize(pss), "MiB").c_str());
     std::printf("libraries in the idle process:%s\n", libs.c_str());
+    std::printf("largest resident mappings of the last run:\n%s", largest.c_str());
     std::printf("load average after: %s\n", bench::LoadAverage().c_str());
     for (const char* peer : {"flameshot", "ksnip"})
         if (std::system((std::string("command -v ") + peer + " >/dev/null 2>&1").c_str()) != 0)

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +110,43 @@ long Field(const std::string& file, const std::string& field) {
 long StatusKb(pid_t pid, const std::string& field) { return Field("/proc/" + std::to_string(pid) + "/status", field); }
 long SmapsKb(pid_t pid, const std::string& field) {
     return Field("/proc/" + std::to_string(pid) + "/smaps_rollup", field);
+}
+
+std::map<std::string, long> RssByMapping(pid_t pid) {
+    std::map<std::string, long> rss;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line, name;
+    while (std::getline(in, line)) {
+        // A mapping's first line: "start-end perms offset dev inode [name]".
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+            std::istringstream fields(line);
+            std::string range, perms, offset, dev, inode;
+            fields >> range >> perms >> offset >> dev >> inode;
+            std::getline(fields >> std::ws, name);
+            if (name.empty()) name = "[anon]";
+        } else if (line.rfind("Rss:", 0) == 0) {
+            rss[name] += std::atol(line.c_str() + 4);
+        }
+    }
+    return rss;
+}
+
+std::string DescribeGrowth(const std::map<std::string, long>& before, const std::map<std::string, long>& after,
+                           std::size_t lines) {
+    std::map<std::string, long> change;
+    for (const auto& [name, kb] : after) change[name] += kb;
+    for (const auto& [name, kb] : before) change[name] -= kb;
+    std::vector<std::pair<long, std::string>> sorted;
+    for (const auto& [name, kb] : change)
+        if (kb) sorted.emplace_back(kb, name);
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return std::labs(a.first) > std::labs(b.first); });
+    std::string out;
+    for (std::size_t i = 0; i < sorted.size() && i < lines; ++i) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "  %+7ld kB  ", sorted[i].first);
+        out += buf + sorted[i].second + "\n";
+    }
+    return out;
 }
 
 void ResetPeak(pid_t pid) {

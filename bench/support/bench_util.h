@@ -40,6 +40,13 @@ int FreePort();
 // kB figures of /proc/<pid>/status (VmRSS, VmHWM) and smaps_rollup (Rss, Pss).
 long StatusKb(pid_t pid, const std::string& field);
 long SmapsKb(pid_t pid, const std::string& field);
+// Resident kB of pid by what is mapped: a file's path, or [heap], [stack],
+// [anon] (anonymous mappings), a shared memory segment's name...
+std::map<std::string, long> RssByMapping(pid_t pid);
+// The mappings whose resident size changed most from before to after, one
+// line each ("  +1234 kB  /usr/lib/..."), largest change first.
+std::string DescribeGrowth(const std::map<std::string, long>& before, const std::map<std::string, long>& after,
+                           std::size_t lines);
 // Starts counting the peak resident size (VmHWM) of pid anew.
 void ResetPeak(pid_t pid);
 
