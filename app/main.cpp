@@ -39,6 +39,16 @@ int RunTray(int argc, char** argv, const app::TCommandLine& command, const std::
         app::TCommandRequests requests(form, platform::Backend().Desktop());
         form.OnQuit = [&] { application.Quit(0); };
         application.OnTerminateRequest = [&] { form.N3Click(); };
+        // Windows may end the process as soon as the session's end is
+        // handled: the windows close (storing their place) there and then,
+        // not once the loop has ended. The objects stay until the loop ends,
+        // as a modal dialog may still be running on them.
+        application.OnSessionEnd = [&] {
+            instance->OnRequest = nullptr;
+            platform::CloseUiHandOff();
+            form.FormClose();
+            application.Quit(0);
+        };
         instance->OnRequest = [&](std::unique_ptr<platform::IInstanceRequest> request) {
             requests.Handle(std::move(request));
         };

@@ -20,6 +20,11 @@ public:
     void Quit(int code = 0);
     // Heard on the UI thread when SIGTERM or SIGINT arrives.
     std::function<void()> OnTerminateRequest;
+    // Heard on the UI thread when the Windows session ends (log-off,
+    // shut-down): the system may end the process as soon as it returns, so
+    // what is to be kept is written before. Unset, OnTerminateRequest is
+    // heard instead. (A Linux session's end comes as SIGTERM.)
+    std::function<void()> OnSessionEnd;
 
 private:
     struct Impl;

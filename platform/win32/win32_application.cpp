@@ -1,7 +1,8 @@
 // The application object over the thread's message loop. A request to end
-// comes as the end of the session (WM_ENDSESSION), a WM_CLOSE to the hidden
-// application window (what taskkill sends without /F) or a console's Ctrl+C
-// or close; each reaches OnTerminateRequest on the UI thread.
+// comes as a WM_CLOSE to the hidden application window (what taskkill sends
+// without /F) or a console's Ctrl+C or close; each reaches
+// OnTerminateRequest on the UI thread. The end of the session
+// (WM_ENDSESSION) reaches OnSessionEnd while the system waits for it.
 #include <windows.h>
 
 #include <atomic>
@@ -50,7 +51,11 @@ Application::Application(int&, char**, Kind) : d(std::make_unique<Impl>()) {
             switch (message) {
                 case WM_QUERYENDSESSION: return TRUE;
                 case WM_ENDSESSION:
-                    if (wParam) terminate();
+                    if (!wParam) return 0;  // the end was called off
+                    if (OnSessionEnd)
+                        OnSessionEnd();
+                    else
+                        terminate();
                     return 0;
                 case WM_CLOSE:
                 case kTerminate: terminate(); return 0;

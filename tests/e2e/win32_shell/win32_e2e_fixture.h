@@ -5,6 +5,7 @@
 // folder, and the Wine prefix of these tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -97,7 +98,7 @@ protected:
     // Runs a tool of the build machine to its end; gives what it printed.
     std::string Run(std::vector<std::string> argv, std::map<std::string, std::string> env) const {
         Process::Options o;
-        o.argv = std::move(argv);
+        o.argv = WineLauncher(std::move(argv));
         o.env = std::move(env);
         o.stdoutFile = dir.File("tool-output.txt");
         fs::remove(o.stdoutFile);  // written by appending
@@ -105,14 +106,35 @@ protected:
         return testsupport::ReadFile(o.stdoutFile);
     }
 
-    Process Wine(const std::vector<std::string>& args) {
+    Process Wine(const std::vector<std::string>& args, const std::string& exe = "") {
         Process::Options o;
-        o.argv = {"wine", dir.File("vornika.exe")};
+        o.argv = WineLauncher({"wine", exe.empty() ? dir.File("vornika.exe") : exe});
         o.argv.insert(o.argv.end(), args.begin(), args.end());
         o.env = Env();
         o.workDir = dir.Path().string();
         o.stderrFile = dir.File("stderr.txt");
         return Process(o);
+    }
+
+    // Runs the shell's part of a test (tests/unit/win32_shell/probe) to its
+    // end; gives what it printed.
+    std::string Probe(const std::string& verb) {
+        EXPECT_TRUE(fs::exists(VORNIKA_WINDOWS_PROBE)) << VORNIKA_WINDOWS_PROBE << " is missing: run scripts/build-windows.sh";
+        return Run({"wine", VORNIKA_WINDOWS_PROBE, verb}, Env());
+    }
+
+    // Wine shows the Linux root as drive Z:.
+    static std::string WindowsPath(std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return "Z:" + path;
+    }
+
+    // The Windows profile of the prefix's user (drive_c/users/<name>).
+    static fs::path UserProfile() {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fs::path(VORNIKA_WINE_PREFIX) / "drive_c" / "users", ec))
+            if (e.path().filename() != "Public") return e.path();
+        return {};
     }
 
     // Starts the first copy (hidden unless asked) and waits for its icon in the tray.
@@ -182,7 +204,16 @@ protected:
     testsupport::TTempDir dir{"vornika-win32-e2e"};
     Process first;
 
+    // Put before every Wine command (an ordinary user's rights for them).
+    std::vector<std::string> wineLauncher;
+
 private:
+    std::vector<std::string> WineLauncher(std::vector<std::string> argv) const {
+        if (argv.empty() || argv.front().rfind("wine", 0) != 0) return argv;
+        argv.insert(argv.begin(), wineLauncher.begin(), wineLauncher.end());
+        return argv;
+    }
+
     static constexpr const char* kDesktopKey = R"(HKCU\Control Panel\Desktop)";
     bool dpiSet = false;
 };

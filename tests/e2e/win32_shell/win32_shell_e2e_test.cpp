@@ -9,7 +9,6 @@
 // shifted or scaled capture shows.
 #include "tests/e2e/win32_shell/win32_e2e_fixture.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -128,11 +127,9 @@ TEST_F(Win32ShellE2E, TheAutostartSettingWritesAndDeletesTheRunValue) {
     // as it is: start without one. Another program's value must outlive ours.
     Run({"wine", "reg", "delete", key, "/v", "Vornika", "/f"}, Env());
     Run({"wine", "reg", "add", key, "/v", "Other", "/d", "other.exe", "/f"}, Env());
-    // Wine shows the Linux root as drive Z:. The path is quoted, as one with
-    // blanks would otherwise start another program.
-    std::string exe = "Z:" + dir.File("vornika.exe");
-    std::replace(exe.begin(), exe.end(), '/', '\\');
-    const std::string value = "Vornika    REG_SZ    \"" + exe + "\" /hide";
+    // The path is quoted, as one with blanks would otherwise start another
+    // program.
+    const std::string value = "Vornika    REG_SZ    \"" + WindowsPath(dir.File("vornika.exe")) + "\" /hide";
 
     StartFirst();
     EXPECT_TRUE(WaitUntil([&] { return runKey().find(value) != std::string::npos; }, 20s)) << runKey();
