@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "common/text.h"
 #include "common/wide_text.h"
 #include "settings/dialog/integer_rules.h"
 #include "settings/dialog/win32/measured_text.h"
@@ -43,8 +42,6 @@ std::wstring WindowText(HWND w) {
     text.resize(static_cast<std::size_t>(GetWindowTextW(w, text.data(), static_cast<int>(text.size()))));
     return text;
 }
-
-int ItemMaxLen(const TSettingsItem& item) { return item.MaxLen > 0 ? item.MaxLen : 0; }
 
 TBox Inside(const TBox& box, const TDockMargins& insets) {
     return {box.Left + insets.Left, box.Top + insets.Top, std::max(0, box.Width - insets.Left - insets.Right),
@@ -110,27 +107,13 @@ void TFormSettings::BuildPage(const std::string& PageName) {
     ShowWindow(MainPanel, SW_HIDE);
     FRebuilding = true;
     ClearControls();
-    for (int i = 0; i < Settings->Count(); ++i) {
-        TSettingsItem& item = *Settings->GetItem(i);
-        if (item.PageName != PageName) continue;
-        switch (item.ItemType) {
-            case TSettingsType::stGroupBox: CreateGroupBox(item); break;
-            case TSettingsType::stCheckBox: CreateCheckBox(item); break;
-            case TSettingsType::stComboBox: CreateComboBox(item); break;
-            case TSettingsType::stEditInteger:
-            case TSettingsType::stEditString: CreateEdit(item); break;
-            case TSettingsType::stNoneBool:
-            case TSettingsType::stNoneInt:
-            case TSettingsType::stNoneStr: break;
-        }
-    }
-    FillPage();
+    FPage.Build(PageName);
     FRebuilding = false;
     ShowWindow(MainPanel, SW_SHOW);
 }
 
 void TFormSettings::ClearControls() {
-    for (int i = 0; i < Settings->Count(); ++i) Settings->GetItem(i)->FormSettingItems = nullptr;
+    FPage.ForgetControls();
     // In reverse order: each control goes before the one that holds it.
     while (!ControlList.empty()) {
         if (HWND w = ControlList.back()->Wnd) {
@@ -146,18 +129,12 @@ void TFormSettings::ClearControls() {
 }
 
 HWND TFormSettings::FindItemControl(const std::string& Name) const {
-    const TControl* control = ControlOfItem(Name);
-    return control ? control->Wnd : nullptr;
+    const TSettingsItem* item = FPage.ShownItem(Name);
+    return item ? static_cast<HWND>(item->FormSettingItems) : nullptr;
 }
 
-TFormSettings::TControl* TFormSettings::ControlOfItem(const std::string& Name) const {
-    if (Name.empty()) return nullptr;
-    for (int i = 0; i < Settings->Count(); ++i) {
-        const TSettingsItem& item = *Settings->GetItem(i);
-        if (item.Name != Name || item.FormSettingItems == nullptr) continue;
-        return ControlOf(static_cast<HWND>(item.FormSettingItems));
-    }
-    return nullptr;
+TFormSettings::TControl* TFormSettings::ControlOfItem(const TSettingsItem* item) const {
+    return item ? ControlOf(static_cast<HWND>(item->FormSettingItems)) : nullptr;
 }
 
 TFormSettings::TControl* TFormSettings::ControlOf(HWND window) const {
@@ -215,19 +192,10 @@ LRESULT CALLBACK TFormSettings::GroupBoxProc(HWND h, UINT msg, WPARAM wParam, LP
     return 0;
 }
 
-void TFormSettings::CreateCheckBox(TSettingsItem& item) {
-    TControl* container = nullptr;
-    bool inRow = false;
-    if (!item.ForEdit.empty()) {
-        // Join the row of the named edit; an edit that is not on this page (or
-        // not in a row) leaves the box an ordinary one.
-        TControl* edit = ControlOfItem(item.ForEdit);
-        if (edit && edit->Container && edit->Container->Kind == TKind::Row) {
-            container = edit->Container;
-            inRow = true;
-        }
-    }
-    if (!container) container = ControlOfItem(item.Group);
+void TFormSettings::CreateCheckBox(TSettingsItem& item, const TPagePlace& place) {
+    const TControl* edit = ControlOfItem(place.RowOf);
+    const bool inRow = edit != nullptr;
+    TControl* container = inRow ? edit->Container : ControlOfItem(place.GroupBox);
     TControl& box = AddControl(&item, container, L"BUTTON", LiteralCaption(item.Caption),
                                WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
     box.Kind = TKind::CheckBox;
@@ -239,10 +207,10 @@ void TFormSettings::CreateCheckBox(TSettingsItem& item) {
     SetHint(box.Wnd, item.Hint);
 }
 
-TFormSettings::TControl* TFormSettings::CreateCaptionFrame(TSettingsItem& item, bool& inRow) {
-    TControl* box = ControlOfItem(item.Group);
+TFormSettings::TControl* TFormSettings::CreateCaptionFrame(TSettingsItem& item, const TPagePlace& place) {
+    TControl* box = ControlOfItem(place.GroupBox);
     TControl* row = nullptr;
-    if (item.Placed == TPlaced::pHorizontal) {
+    if (place.InRow) {
         row = &AddControl(nullptr, box, nullptr, L"", 0);
         row->Kind = TKind::Row;
         row->Margins = ControlMargins;
@@ -256,18 +224,18 @@ TFormSettings::TControl* TFormSettings::CreateCaptionFrame(TSettingsItem& item, 
         label.Height = FCharHeight + 2;
         label.Width = TextWidth(WideFromUtf8(item.Caption));
     }
-    inRow = row != nullptr;
     return row ? row : box;
 }
 
-void TFormSettings::CreateComboBox(TSettingsItem& item) {
-    bool inRow = false;
-    TControl* container = CreateCaptionFrame(item, inRow);
+void TFormSettings::CreateComboBox(TSettingsItem& item, const TPagePlace& place,
+                                   const std::vector<std::string>& entries) {
+    const bool inRow = place.InRow;
+    TControl* container = CreateCaptionFrame(item, place);
     TControl& combo =
         AddControl(&item, container, WC_COMBOBOXW, L"", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
     combo.Kind = TKind::ComboBox;
     int widest = 0;
-    for (const std::string& line : SplitLines(item.ListStr)) {
+    for (const std::string& line : entries) {
         const std::wstring entry = WideFromUtf8(line);
         SendMessageW(combo.Wnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
         widest = std::max(widest, TextWidth(entry));
@@ -279,11 +247,9 @@ void TFormSettings::CreateComboBox(TSettingsItem& item) {
     SetHint(combo.Wnd, item.Hint);
 }
 
-void TFormSettings::CreateEdit(TSettingsItem& item) {
-    bool inRow = false;
-    TControl* container = CreateCaptionFrame(item, inRow);
-    const bool password =
-        std::find(FPasswordItems.begin(), FPasswordItems.end(), item.Name) != FPasswordItems.end();
+void TFormSettings::CreateEdit(TSettingsItem& item, const TPagePlace& place, bool integer, int maxLen, bool password) {
+    const bool inRow = place.InRow;
+    TControl* container = CreateCaptionFrame(item, place);
     TControl& edit = AddControl(&item, container, WC_EDITW, L"",
                                 WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | (password ? ES_PASSWORD : 0),
                                 WS_EX_CLIENTEDGE);
@@ -292,8 +258,8 @@ void TFormSettings::CreateEdit(TSettingsItem& item) {
     edit.Side = inRow ? TDockSide::Right : TDockSide::Top;
     edit.Height = FCharHeight + 8;
     edit.Width = item.Width != -1 ? item.Width : DefaultEditWidth;
-    SendMessageW(edit.Wnd, EM_SETLIMITTEXT, ItemMaxLen(item) > 0 ? ItemMaxLen(item) : NoLengthLimit, 0);
-    if (item.ItemType == TSettingsType::stEditInteger)
+    SendMessageW(edit.Wnd, EM_SETLIMITTEXT, maxLen > 0 ? maxLen : NoLengthLimit, 0);
+    if (integer)
         SetWindowSubclass(edit.Wnd, &TFormSettings::IntegerEditProc, 1, reinterpret_cast<DWORD_PTR>(this));
     SetHint(edit.Wnd, item.Hint);
 }
@@ -306,7 +272,7 @@ int TFormSettings::ContentWidth(const TControl* container) const {
     return container->Kind == TKind::GroupBox ? outer - GroupBoxInsets.Left - GroupBoxInsets.Right : outer;
 }
 
-void TFormSettings::FillPage() {
+void TFormSettings::LayOutPage() {
     // Rows: tall enough for the font and their control; a caption wider than
     // the room left of the controls wraps, and the row grows for it.
     for (const auto& row : ControlList) {
@@ -353,27 +319,20 @@ void TFormSettings::FillPage() {
     for (const auto& c : ControlList)
         if (c->Kind == TKind::GroupBox)
             SetWindowPos(c->Wnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
 
-    for (const auto& c : ControlList) {
-        if (!c->Item) continue;
-        TSettingsItem& item = *c->Item;
-        switch (c->Kind) {
-            case TKind::CheckBox:
-                SendMessageW(c->Wnd, BM_SETCHECK, item.TempValueBool ? BST_CHECKED : BST_UNCHECKED, 0);
-                SetItemEnabled(item.SwitchingItemName, item.TempValueBool);
-                break;
-            case TKind::ComboBox:
-                // An index outside the list shows no entry.
-                SendMessageW(c->Wnd, CB_SETCURSEL, static_cast<WPARAM>(item.TempValueInt), 0);
-                break;
-            case TKind::Edit:
-                SetEditText(*c, item.ItemType == TSettingsType::stEditInteger
-                                    ? std::to_wstring(item.TempValueInt)
-                                    : WideFromUtf8(item.TempValueStr));
-                c->Edited = false;
-                break;
-            default: break;
-        }
+void TFormSettings::ShowChecked(TSettingsItem& item, bool checked) {
+    SendMessageW(static_cast<HWND>(item.FormSettingItems), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TFormSettings::ShowChoice(TSettingsItem& item, int index) {
+    SendMessageW(static_cast<HWND>(item.FormSettingItems), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void TFormSettings::ShowText(TSettingsItem& item, const std::string& text, int maxLen) {
+    if (TControl* edit = ControlOfItem(&item)) {
+        SetEditText(*edit, WideFromUtf8(text), maxLen);
+        edit->Edited = false;
     }
 }
 
@@ -398,8 +357,8 @@ void TFormSettings::PlaceControls(const TControl* container, const TBox& area) {
     }
 }
 
-void TFormSettings::SetItemEnabled(const std::string& Name, bool Enabled) {
-    TControl* control = ControlOfItem(Name);
+void TFormSettings::SetEnabled(TSettingsItem& item, bool Enabled) {
+    TControl* control = ControlOfItem(&item);
     if (!control) return;
     EnableWindow(control->Wnd, Enabled);
     if (control->Kind != TKind::GroupBox) return;
@@ -417,30 +376,28 @@ void TFormSettings::HandleCommand(HWND window, int code) {
     if (!control || !control->Item) return;
     switch (control->Kind) {
         case TKind::CheckBox:
-            if (code == BN_CLICKED) CheckBoxClick(*control);
+            if (code == BN_CLICKED)
+                FPage.CheckBoxClicked(*control->Item, SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED);
             break;
         case TKind::ComboBox:
             // Only the user's choice: a stored index outside the list stays as it is.
             if (code == CBN_SELCHANGE)
-                control->Item->TempValueInt = static_cast<int32_t>(SendMessageW(window, CB_GETCURSEL, 0, 0));
+                FPage.ChoiceMade(*control->Item, static_cast<int>(SendMessageW(window, CB_GETCURSEL, 0, 0)));
             break;
         case TKind::Edit:
             if (code == EN_CHANGE) EditChange(*control);
-            if (code == EN_KILLFOCUS) EditExit(*control);
+            // Only a value the user has typed is corrected; one loaded from the file stays as it is.
+            if (code == EN_KILLFOCUS && control->Edited)
+                FPage.IntegerEditLeft(*control->Item, Utf8FromWide(WindowText(window)));
             break;
         default: break;
     }
 }
 
-void TFormSettings::CheckBoxClick(TControl& control) {
-    control.Item->TempValueBool = SendMessageW(control.Wnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    SetItemEnabled(control.Item->SwitchingItemName, control.Item->TempValueBool);
-}
-
-void TFormSettings::SetEditText(TControl& control, const std::wstring& text) {
+void TFormSettings::SetEditText(TControl& control, const std::wstring& text, int maxLen) {
     // The edit shows the whole stored text even when it is longer than the
     // limit (it can then only get shorter).
-    const int limit = ItemMaxLen(*control.Item) > 0 ? ItemMaxLen(*control.Item) : NoLengthLimit;
+    const int limit = maxLen > 0 ? maxLen : NoLengthLimit;
     SendMessageW(control.Wnd, EM_SETLIMITTEXT, std::max<int>(limit, static_cast<int>(text.size())), 0);
     const bool rebuilding = FRebuilding;
     FRebuilding = true;
@@ -450,33 +407,15 @@ void TFormSettings::SetEditText(TControl& control, const std::wstring& text) {
 }
 
 void TFormSettings::EditChange(TControl& control) {
-    TSettingsItem& item = *control.Item;
     const std::wstring text = WindowText(control.Wnd);
-    if (item.ItemType != TSettingsType::stEditInteger) {
-        item.TempValueStr = Utf8FromWide(text);
-        return;
-    }
-    // Text that is not a whole number within 32 bits (pasted, or set from
-    // outside) is refused as a whole: the edit goes back to what it held.
-    const std::string utf8 = Utf8FromWide(text);
-    if (!IsIntegerEditText(utf8)) {
-        SetEditText(control, control.LastGood);
+    if (!FPage.TextEdited(*control.Item, Utf8FromWide(text))) {
+        // Refused as a whole (pasted, or set from outside): back to what it held.
+        SetEditText(control, control.LastGood, ItemMaxLen(*control.Item));
         SendMessageW(control.Wnd, EM_SETSEL, control.LastGood.size(), control.LastGood.size());
         return;
     }
     control.LastGood = text;
     control.Edited = true;
-    if (const auto value = IntegerEditValue(utf8)) item.TempValueInt = *value;
-}
-
-void TFormSettings::EditExit(TControl& control) {
-    TSettingsItem& item = *control.Item;
-    // Only a value the user has typed is corrected; one loaded from the file stays as it is.
-    if (item.ItemType != TSettingsType::stEditInteger || !control.Edited) return;
-    const int32_t value = IntegerEditExitValue(Utf8FromWide(WindowText(control.Wnd)), item);
-    SetEditText(control, std::to_wstring(value));
-    control.Edited = false;
-    item.TempValueInt = value;
 }
 
 // The key filter of integer edits: digits, and a minus sign only first and once.

@@ -26,7 +26,7 @@ constexpr const wchar_t* PageClass = L"Vornika.SettingsPage";
 
 TFormSettings::TFormSettings(TSettings& settings, const std::string& caption, int width, int height,
                              std::vector<std::string> PasswordItems)
-    : Settings(&settings), FPasswordItems(std::move(PasswordItems)) {
+    : Settings(&settings), FPage(settings, *this, std::move(PasswordItems)) {
     CreateForm(caption, width, height);
     for (int i = 0; i < Settings->Count(); ++i) AddTreeNodes(*Settings->GetItem(i));
     for (HTREEITEM g = TreeView_GetRoot(TreeView); g; g = TreeView_GetNextSibling(TreeView, g))

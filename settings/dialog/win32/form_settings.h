@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "settings/dialog/settings_page.h"
 #include "settings/dialog/win32/dock_rects.h"
 #include "settings/settings.h"
 
 namespace win32dialog {
 
-class TFormSettings : public ISettingsForm {
+class TFormSettings : public ISettingsForm, private ISettingsPageView {
 public:
     // width and height are the client area's; the window is centred on the work area.
     TFormSettings(TSettings& settings, const std::string& caption, int width, int height,
@@ -69,29 +70,33 @@ private:
     bool IsGroup(HTREEITEM node) const;
     void BuildPage(const std::string& PageName);
     void ClearControls();
-    void FillPage();
     void PlaceControls(const TControl* container, const TBox& area);
     int ContentWidth(const TControl* container) const;
 
-    void SetItemEnabled(const std::string& Name, bool Enabled);
-    void CreateGroupBox(TSettingsItem& item);
-    void CreateCheckBox(TSettingsItem& item);
-    void CreateComboBox(TSettingsItem& item);
-    void CreateEdit(TSettingsItem& item);
-    TControl* CreateCaptionFrame(TSettingsItem& item, bool& inRow);
+    // The page's controls, made and set for the page builder.
+    void CreateGroupBox(TSettingsItem& item) override;
+    void CreateCheckBox(TSettingsItem& item, const TPagePlace& place) override;
+    void CreateComboBox(TSettingsItem& item, const TPagePlace& place, const std::vector<std::string>& entries) override;
+    void CreateEdit(TSettingsItem& item, const TPagePlace& place, bool integer, int maxLen, bool password) override;
+    void LayOutPage() override;
+    void ShowChecked(TSettingsItem& item, bool checked) override;
+    void ShowChoice(TSettingsItem& item, int index) override;
+    void ShowText(TSettingsItem& item, const std::string& text, int maxLen) override;
+    void SetEnabled(TSettingsItem& item, bool enabled) override;
+    // The row (for an item in a row) or the group box that holds the item's
+    // control, with the caption label made in it; none: the page.
+    TControl* CreateCaptionFrame(TSettingsItem& item, const TPagePlace& place);
     TControl& AddControl(TSettingsItem* item, TControl* container, const wchar_t* windowClass, const std::wstring& text,
                          DWORD style, DWORD exStyle = 0);
     TControl* ControlOf(HWND window) const;
-    TControl* ControlOfItem(const std::string& Name) const;
+    TControl* ControlOfItem(const TSettingsItem* item) const;
     void SetHint(HWND control, const std::string& hint);
     int TextWidth(const std::wstring& text) const;
 
-    void CheckBoxClick(TControl& control);
     void EditChange(TControl& control);
-    void EditExit(TControl& control);
-    void SetEditText(TControl& control, const std::wstring& text);
+    void SetEditText(TControl& control, const std::wstring& text, int maxLen);
 
-    std::vector<std::string> FPasswordItems;
+    TSettingsPage FPage;
     std::vector<std::unique_ptr<TControl>> ControlList;
     HFONT FFont = nullptr;
     HFONT FBoldFont = nullptr;  // the tree's group headings
