@@ -29,7 +29,7 @@ QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data()
 
 TFormSettings::TFormSettings(TSettings& settings, const std::string& caption, int width, int height,
                              std::vector<std::string> PasswordItems)
-    : QDialog(nullptr), Settings(&settings), FPasswordItems(std::move(PasswordItems)) {
+    : QDialog(nullptr), Settings(&settings), FPage(settings, *this, std::move(PasswordItems)) {
     CreateForm(width, height);
     setWindowTitle(FromUtf8(caption));
     for (int i = 0; i < Settings->Count(); ++i) AddTreeNodes(*Settings->GetItem(i));
@@ -188,37 +188,19 @@ void TFormSettings::BuildPage(const std::string& PageName) {
     MainPanel->hide();
     FRebuilding = true;
     ClearControls();
-    for (int i = 0; i < Settings->Count(); ++i) {
-        TSettingsItem& item = *Settings->GetItem(i);
-        if (item.PageName != PageName) continue;
-        switch (item.ItemType) {
-            case TSettingsType::stGroupBox: CreateGroupBox(item); break;
-            case TSettingsType::stCheckBox: CreateCheckBox(item); break;
-            case TSettingsType::stComboBox: CreateComboBox(item); break;
-            case TSettingsType::stEditInteger:
-            case TSettingsType::stEditString: CreateEdit(item); break;
-            case TSettingsType::stNoneBool:
-            case TSettingsType::stNoneInt:
-            case TSettingsType::stNoneStr: break;
-        }
-    }
-    FillPage();
+    FPage.Build(PageName);
     FRebuilding = false;
     MainPanel->show();
 }
 
 void TFormSettings::ClearControls() {
-    for (int i = 0; i < Settings->Count(); ++i) Settings->GetItem(i)->FormSettingItems = nullptr;
+    FPage.ForgetControls();
     while (!ControlList.empty()) ControlList.pop_back();
 }
 
 QWidget* TFormSettings::FindItemControl(const std::string& Name) const {
-    if (Name.empty()) return nullptr;
-    for (int i = 0; i < Settings->Count(); ++i) {
-        const TSettingsItem& item = *Settings->GetItem(i);
-        if (item.Name == Name && item.FormSettingItems != nullptr) return static_cast<QWidget*>(item.FormSettingItems);
-    }
-    return nullptr;
+    const TSettingsItem* item = FPage.ShownItem(Name);
+    return item != nullptr ? static_cast<QWidget*>(item->FormSettingItems) : nullptr;
 }
 
 TSettingsItem* TFormSettings::ItemOfControl(const QObject* control) const {

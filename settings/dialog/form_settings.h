@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/dialog/settings_page.h"
 #include "settings/settings.h"
 
 class QFrame;
@@ -18,7 +19,7 @@ class QCheckBox;
 class QKeyEvent;
 class TSettingsTree;
 
-class TFormSettings : public QDialog, public ISettingsForm {
+class TFormSettings : public QDialog, public ISettingsForm, private ISettingsPageView {
     Q_OBJECT
 public:
     // Builds the form, fills the tree and shows the page chosen last (or the first page).
@@ -58,16 +59,20 @@ private:
     void TreeViewChanging();
     void BuildPage(const std::string& PageName);
     void ClearControls();
-    void FillPage();
 
-    void SetItemEnabled(const std::string& Name, bool Enabled);
-    void CreateGroupBox(TSettingsItem& item);
-    void CreateCheckBox(TSettingsItem& item);
-    void CreateComboBox(TSettingsItem& item);
-    void CreateEdit(TSettingsItem& item);
-    // The row panel (pHorizontal) and the caption label shared by combo boxes and edits;
-    // returns the container of the item's own control.
-    QWidget* CreateCaptionFrame(TSettingsItem& item, bool& inRow);
+    // The page's controls, made and set for the page builder.
+    void CreateGroupBox(TSettingsItem& item) override;
+    void CreateCheckBox(TSettingsItem& item, const TPagePlace& place) override;
+    void CreateComboBox(TSettingsItem& item, const TPagePlace& place, const std::vector<std::string>& entries) override;
+    void CreateEdit(TSettingsItem& item, const TPagePlace& place, bool integer, int maxLen, bool password) override;
+    void LayOutPage() override;
+    void ShowChecked(TSettingsItem& item, bool checked) override;
+    void ShowChoice(TSettingsItem& item, int index) override;
+    void ShowText(TSettingsItem& item, const std::string& text, int maxLen) override;
+    void SetEnabled(TSettingsItem& item, bool enabled) override;
+    // The row panel (an item in a row) and the caption label shared by combo
+    // boxes and edits; returns the container of the item's own control.
+    QWidget* CreateCaptionFrame(TSettingsItem& item, const TPagePlace& place);
     void PlaceItemControl(TSettingsItem& item, QWidget* control, QWidget* container, bool inRow);
     void FitRowHeight(QWidget* row, QWidget* control);
     // Wraps a row's caption that is wider than the room left of its controls, and
@@ -75,7 +80,6 @@ private:
     void FitRowCaptions();
     int ContentWidth(const QWidget* container) const;
 
-    void CheckBoxClick(TSettingsItem& item, QCheckBox* box);
     void EditExit(TSettingsItem& item, QLineEdit* edit);
     bool EditKeyPress(TSettingsItem& item, QLineEdit* edit, const QKeyEvent& key);
 
@@ -83,7 +87,7 @@ private:
     T* AddControl(TSettingsItem* item, QWidget* container, Args&&... args);
     TSettingsItem* ItemOfControl(const QObject* control) const;
 
-    std::vector<std::string> FPasswordItems;
+    TSettingsPage FPage;
     int FPageWidth = 0;  // width of the page area, fixed with the form's size
     bool FRebuilding = false;  // page controls are being built or freed
 };

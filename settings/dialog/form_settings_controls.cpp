@@ -15,7 +15,6 @@
 #include <QValidator>
 #include <algorithm>
 
-#include "common/text.h"
 #include "settings/dialog/dock_layout.h"
 #include "settings/dialog/form_settings.h"
 #include "settings/dialog/integer_rules.h"
@@ -63,8 +62,6 @@ void SetEditText(QLineEdit* edit, const QString& text, int maxLen) {
     edit->setText(text);
 }
 
-int ItemMaxLen(const TSettingsItem& item) { return item.MaxLen > 0 ? item.MaxLen : 0; }
-
 }  // namespace
 
 template <class T, class... Args>
@@ -84,19 +81,10 @@ void TFormSettings::CreateGroupBox(TSettingsItem& item) {
     Dock(MainPanel, box, TDock::Top, GroupBoxMargins);
 }
 
-void TFormSettings::CreateCheckBox(TSettingsItem& item) {
-    QWidget* container = nullptr;
-    bool inRow = false;
-    if (!item.ForEdit.empty()) {
-        // Join the row of the named edit; an edit that is not on this page (or
-        // not in a row) leaves the box an ordinary one.
-        if (QWidget* edit = FindItemControl(item.ForEdit); edit != nullptr && edit->parentWidget() != nullptr &&
-                                                          edit->parentWidget()->property(RowPanelProperty).toBool()) {
-            container = edit->parentWidget();
-            inRow = true;
-        }
-    }
-    if (container == nullptr) container = FindItemControl(item.Group);
+void TFormSettings::CreateCheckBox(TSettingsItem& item, const TPagePlace& place) {
+    QWidget* edit = place.RowOf != nullptr ? static_cast<QWidget*>(place.RowOf->FormSettingItems) : nullptr;
+    const bool inRow = edit != nullptr && edit->parentWidget() != nullptr;
+    QWidget* container = inRow ? edit->parentWidget() : FindItemControl(place.GroupBox ? place.GroupBox->Name : "");
     if (container == nullptr) container = MainPanel;
 
     auto* box = AddControl<QCheckBox>(&item, container);
@@ -107,14 +95,17 @@ void TFormSettings::CreateCheckBox(TSettingsItem& item) {
     if (item.Width != -1) box->setFixedWidth(std::max(item.Width, box->sizeHint().width()));
     SetHint(box, item.Hint);
     Dock(container, box, inRow ? TDock::Left : TDock::Top, ControlMargins);
-    connect(box, &QCheckBox::toggled, this, [this, &item, box] { CheckBoxClick(item, box); });
+    connect(box, &QCheckBox::toggled, this, [this, &item, box] {
+        if (box->property(TagProperty).toInt() != 0) return;  // the program is filling the page
+        FPage.CheckBoxClicked(item, box->isChecked());
+    });
 }
 
-QWidget* TFormSettings::CreateCaptionFrame(TSettingsItem& item, bool& inRow) {
-    QWidget* box = FindItemControl(item.Group);
+QWidget* TFormSettings::CreateCaptionFrame(TSettingsItem& item, const TPagePlace& place) {
+    QWidget* box = place.GroupBox != nullptr ? static_cast<QWidget*>(place.GroupBox->FormSettingItems) : nullptr;
     QWidget* container = box != nullptr ? box : MainPanel;
     QFrame* row = nullptr;
-    if (item.Placed == TPlaced::pHorizontal) {
+    if (place.InRow) {
         row = AddControl<QFrame>(nullptr, container);
         row->setFrameShape(QFrame::NoFrame);
         row->setProperty(RowPanelProperty, true);
@@ -133,7 +124,6 @@ QWidget* TFormSettings::CreateCaptionFrame(TSettingsItem& item, bool& inRow) {
             Dock(container, label, TDock::Top, ControlMargins);
         }
     }
-    inRow = row != nullptr;
     return row != nullptr ? row : container;
 }
 
@@ -152,36 +142,30 @@ void TFormSettings::FitRowHeight(QWidget* row, QWidget* control) {
     row->setFixedHeight(std::max(byFont, byControl));
 }
 
-void TFormSettings::CreateComboBox(TSettingsItem& item) {
-    bool inRow = false;
-    QWidget* container = CreateCaptionFrame(item, inRow);
+void TFormSettings::CreateComboBox(TSettingsItem& item, const TPagePlace& place,
+                                   const std::vector<std::string>& entries) {
+    QWidget* container = CreateCaptionFrame(item, place);
     auto* combo = AddControl<QComboBox>(&item, container);
     combo->setEditable(false);
-    for (const std::string& line : SplitLines(item.ListStr)) combo->addItem(FromUtf8(line));
-    PlaceItemControl(item, combo, container, inRow);
+    for (const std::string& line : entries) combo->addItem(FromUtf8(line));
+    PlaceItemControl(item, combo, container, place.InRow);
     // activated comes only from the user; a stored index outside the list stays as it is.
-    connect(combo, &QComboBox::activated, this, [&item](int index) { item.TempValueInt = index; });
+    connect(combo, &QComboBox::activated, this, [this, &item](int index) { FPage.ChoiceMade(item, index); });
 }
 
-void TFormSettings::CreateEdit(TSettingsItem& item) {
-    bool inRow = false;
-    QWidget* container = CreateCaptionFrame(item, inRow);
+void TFormSettings::CreateEdit(TSettingsItem& item, const TPagePlace& place, bool integer, int maxLen,
+                               bool password) {
+    QWidget* container = CreateCaptionFrame(item, place);
     auto* edit = AddControl<QLineEdit>(&item, container);
-    edit->setMaxLength(ItemMaxLen(item) > 0 ? ItemMaxLen(item) : NoLengthLimit);
-    const bool integer = item.ItemType == TSettingsType::stEditInteger;
+    edit->setMaxLength(maxLen > 0 ? maxLen : NoLengthLimit);
     if (integer) edit->setValidator(new TIntegerValidator(edit));
-    if (std::find(FPasswordItems.begin(), FPasswordItems.end(), item.Name) != FPasswordItems.end())
-        edit->setEchoMode(QLineEdit::Password);
-    PlaceItemControl(item, edit, container, inRow);
+    if (password) edit->setEchoMode(QLineEdit::Password);
+    PlaceItemControl(item, edit, container, place.InRow);
     edit->installEventFilter(this);
-    // textEdited comes only from the user, never from the text the page fills in.
-    connect(edit, &QLineEdit::textEdited, this, [&item, integer](const QString& text) {
-        if (integer) {
-            if (const auto value = IntegerEditValue(text.toStdString())) item.TempValueInt = *value;
-        } else {
-            item.TempValueStr = text.toStdString();
-        }
-    });
+    // textEdited comes only from the user, never from the text the page fills in;
+    // the validator has let through only what an integer edit takes.
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, &item](const QString& text) { FPage.TextEdited(item, text.toStdString()); });
 }
 
 int TFormSettings::ContentWidth(const QWidget* container) const {
@@ -214,47 +198,35 @@ void TFormSettings::FitRowCaptions() {
     }
 }
 
-void TFormSettings::FillPage() {
+void TFormSettings::LayOutPage() {
     FitRowCaptions();
-    for (int i = 0; i < Settings->Count(); ++i) {
-        TSettingsItem& item = *Settings->GetItem(i);
-        auto* control = static_cast<QWidget*>(item.FormSettingItems);
-        if (control == nullptr) continue;
-        switch (item.ItemType) {
-            case TSettingsType::stGroupBox: {
-                // Fit the box to what it holds: its frame and caption plus each control with its margins.
-                const QMargins frame = control->contentsMargins();
-                const int content = static_cast<TDockLayout*>(control->layout())->contentHeight();
-                control->setFixedHeight(frame.top() + frame.bottom() + content + 2);
-                break;
-            }
-            case TSettingsType::stCheckBox: {
-                auto* box = static_cast<QCheckBox*>(control);
-                box->setProperty(TagProperty, CheckBoxSetByProgram);
-                box->setChecked(item.TempValueBool);
-                SetItemEnabled(item.SwitchingItemName, item.TempValueBool);
-                box->setProperty(TagProperty, 0);
-                break;
-            }
-            case TSettingsType::stComboBox:
-                // An index outside the list shows no entry.
-                static_cast<QComboBox*>(control)->setCurrentIndex(item.TempValueInt);
-                break;
-            case TSettingsType::stEditInteger:
-                SetEditText(static_cast<QLineEdit*>(control), QString::number(item.TempValueInt), ItemMaxLen(item));
-                break;
-            case TSettingsType::stEditString:
-                SetEditText(static_cast<QLineEdit*>(control), FromUtf8(item.TempValueStr), ItemMaxLen(item));
-                break;
-            case TSettingsType::stNoneBool:
-            case TSettingsType::stNoneInt:
-            case TSettingsType::stNoneStr: break;
-        }
+    // Group boxes fit what they hold: their frame and caption plus each control with its margins.
+    for (const auto& owned : ControlList) {
+        auto* box = qobject_cast<QGroupBox*>(owned.get());
+        if (box == nullptr) continue;
+        const QMargins frame = box->contentsMargins();
+        const int content = static_cast<TDockLayout*>(box->layout())->contentHeight();
+        box->setFixedHeight(frame.top() + frame.bottom() + content + 2);
     }
 }
 
-void TFormSettings::SetItemEnabled(const std::string& Name, bool Enabled) {
-    QWidget* control = FindItemControl(Name);
+void TFormSettings::ShowChecked(TSettingsItem& item, bool checked) {
+    auto* box = static_cast<QCheckBox*>(item.FormSettingItems);
+    box->setProperty(TagProperty, CheckBoxSetByProgram);
+    box->setChecked(checked);
+    box->setProperty(TagProperty, 0);
+}
+
+void TFormSettings::ShowChoice(TSettingsItem& item, int index) {
+    static_cast<QComboBox*>(item.FormSettingItems)->setCurrentIndex(index);
+}
+
+void TFormSettings::ShowText(TSettingsItem& item, const std::string& text, int maxLen) {
+    SetEditText(static_cast<QLineEdit*>(item.FormSettingItems), FromUtf8(text), maxLen);
+}
+
+void TFormSettings::SetEnabled(TSettingsItem& item, bool Enabled) {
+    auto* control = static_cast<QWidget*>(item.FormSettingItems);
     if (control == nullptr) return;
     control->setEnabled(Enabled);
     if (qobject_cast<QGroupBox*>(control) == nullptr) return;
@@ -263,12 +235,6 @@ void TFormSettings::SetItemEnabled(const std::string& Name, bool Enabled) {
         if (!inner->property(RowPanelProperty).toBool()) continue;
         for (QWidget* inRow : inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) inRow->setEnabled(Enabled);
     }
-}
-
-void TFormSettings::CheckBoxClick(TSettingsItem& item, QCheckBox* box) {
-    if (box->property(TagProperty).toInt() != 0) return;  // the program is filling the page
-    item.TempValueBool = box->isChecked();
-    SetItemEnabled(item.SwitchingItemName, item.TempValueBool);
 }
 
 bool TFormSettings::EditKeyPress(TSettingsItem& item, QLineEdit* edit, const QKeyEvent& key) {
@@ -292,12 +258,8 @@ bool TFormSettings::EditKeyPress(TSettingsItem& item, QLineEdit* edit, const QKe
 }
 
 void TFormSettings::EditExit(TSettingsItem& item, QLineEdit* edit) {
-    if (item.ItemType != TSettingsType::stEditInteger) return;
     // Only a value the user has typed is corrected; one loaded from the file stays as it is.
-    if (!edit->isModified()) return;
-    const int32_t value = IntegerEditExitValue(edit->text().toStdString(), item);
-    SetEditText(edit, QString::number(value), ItemMaxLen(item));
-    item.TempValueInt = value;
+    if (edit->isModified()) FPage.IntegerEditLeft(item, edit->text().toStdString());
 }
 
 bool TFormSettings::eventFilter(QObject* watched, QEvent* event) {
