@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <span>
+#include <thread>
 #include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "platform/codecs/deflate_runs.h"
 
@@ -16,6 +20,28 @@ namespace {
 
 constexpr std::size_t kWindow = 32768;         // deflate's look-back distance
 constexpr std::size_t kChunkBytes = 256 << 10;  // filtered rows handed to deflate at a time: stays in cache
+
+#if defined(__x86_64__) || defined(__i386__)
+// The start of a row under the Up filter, four pixels at a time: one byte
+// shuffle drops the top byte and puts R, G, B in order. Each store writes
+// 16 bytes and moves on by 12, so it stops 6 pixels short of the row's end;
+// returns how many pixels it did.
+__attribute__((target("ssse3"))) int UpPixelsSsse3(const uint32_t* cur, const uint32_t* above, uint8_t* o, int w) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 6 <= w; x += 4, o += 12) {
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + x));
+        if (above) d = _mm_sub_epi8(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(d, order));
+    }
+    return x;
+}
+
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
 
 // Rows filtered and laid out as the PNG stream has them: one filter byte and
 // width * 3 bytes per row, read straight from the picture's 32-bit pixels.
@@ -88,12 +114,16 @@ private:
     static uint32_t ByteDiff(uint32_t c, uint32_t p) {
         return ((c | 0x80808080u) - (p & 0x7F7F7F7Fu)) ^ ((c ^ ~p) & 0x80808080u);
     }
-    // 0x??RRGGBB pixels to R, G, B bytes minus those of the row above. Each
-    // pixel stores four bytes and moves on by three; the fourth lands on the
-    // scratch byte after the last one.
+    // 0x??RRGGBB pixels to R, G, B bytes minus those of the row above. Past
+    // the vector loop each pixel stores four bytes and moves on by three; the
+    // fourth lands on the scratch byte after the last one.
     void UpFromPixels(const uint32_t* cur, const uint32_t* above, uint8_t* o) const {
         const int w = image_.width;
-        for (int x = 0; x < w; ++x) {
+        int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        if (HasSsse3()) x = UpPixelsSsse3(cur, above, o, w);
+#endif
+        for (; x < w; ++x) {
             const uint32_t d = above ? ByteDiff(cur[x], above[x]) : cur[x];
             const uint32_t rgb = __builtin_bswap32(d) >> 8;  // bytes R, G, B, 0 in memory
             std::memcpy(o + 3 * static_cast<std::size_t>(x), &rgb, 4);
