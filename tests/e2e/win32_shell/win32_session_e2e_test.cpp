@@ -32,8 +32,11 @@ void Drag(XSession& x, const testsupport::Rect& from, int dx, int dy) {
     x.Sync();
 }
 
-// A shell that restarts has lost every icon and says so with the
-// "TaskbarCreated" broadcast once it runs again: the icon comes back.
+// A shell that restarts (explorer.exe on Windows) has lost every icon and
+// says so with the "TaskbarCreated" broadcast once it runs again: the icon
+// comes back. (Wine 8 docks its icons again by itself when the X tray host
+// restarts, so that restart would not show it: the probe takes the icon
+// away as a restarted shell has lost it.)
 TEST_F(Win32ShellE2E, AnIconTheShellLostComesBackOnTaskbarCreated) {
     StartFirst();
     ASSERT_NE(Probe("forget-tray-icon").find("removed=1"), std::string::npos);
