@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "settings/dialog/dock_layout.h"
+#include "settings/dialog/settings_outline.h"
 #include "settings/dialog/settings_tree.h"
 
 namespace {
@@ -32,7 +33,7 @@ TFormSettings::TFormSettings(TSettings& settings, const std::string& caption, in
     : QDialog(nullptr), Settings(&settings), FPage(settings, *this, std::move(PasswordItems)) {
     CreateForm(width, height);
     setWindowTitle(FromUtf8(caption));
-    for (int i = 0; i < Settings->Count(); ++i) AddTreeNodes(*Settings->GetItem(i));
+    AddTreeNodes();
     TreeView->expandAll();
     SelectInitialPage();
 }
@@ -135,44 +136,26 @@ void TFormSettings::BringToFront() {
 
 int TFormSettings::RunModal() { return exec() == QDialog::Accepted ? 1 : 2; }
 
-void TFormSettings::AddTreeNodes(const TSettingsItem& item) {
-    if (item.PageName.empty()) return;
-    QTreeWidgetItem* group = FindTreeNode(item.TreeGroup);
-    if (group == nullptr) {
-        group = new QTreeWidgetItem(TreeView, QStringList(FromUtf8(item.TreeGroup)));
-        // A heading only: it can be clicked but never becomes the chosen page.
-        group->setFlags(Qt::ItemIsEnabled);
+void TFormSettings::AddTreeNodes() {
+    QTreeWidgetItem* group = nullptr;
+    for (const TOutlineNode& node : SettingsOutline(*Settings)) {
+        if (node.Group) {
+            group = new QTreeWidgetItem(TreeView, QStringList(FromUtf8(node.Text)));
+            // A heading only: it can be clicked but never becomes the chosen page.
+            group->setFlags(Qt::ItemIsEnabled);
+            QFont bold = group->font(0);
+            bold.setBold(true);
+            group->setFont(0, bold);
+        } else {
+            auto* page = new QTreeWidgetItem(group, QStringList(FromUtf8(node.Text)));
+            page->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        }
     }
-    SetNodeBold(group);
-    if (FindTreeNode(item.PageName) == nullptr) {
-        auto* page = new QTreeWidgetItem(group, QStringList(FromUtf8(item.PageName)));
-        page->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    }
-}
-
-QTreeWidgetItem* TFormSettings::FindTreeNode(const std::string& Text) const {
-    const QString text = FromUtf8(Text);
-    for (QTreeWidgetItemIterator it(TreeView); *it != nullptr; ++it) {
-        if ((*it)->text(0) == text) return *it;
-    }
-    return nullptr;
-}
-
-void TFormSettings::SetNodeBold(QTreeWidgetItem* node) {
-    QFont font = node->font(0);
-    font.setBold(true);
-    node->setFont(0, font);
 }
 
 void TFormSettings::SelectInitialPage() {
-    QTreeWidgetItem* node = TreeView->NodeAt(Settings->TreeViewItemLastSelected);
-    if (node == nullptr || TSettingsTree::IsGroup(node)) {
-        node = nullptr;
-        for (QTreeWidgetItemIterator it(TreeView); *it != nullptr && node == nullptr; ++it) {
-            if (!TSettingsTree::IsGroup(*it)) node = *it;
-        }
-    }
-    if (node != nullptr) TreeView->setCurrentItem(node);
+    const int position = InitialPagePosition(SettingsOutline(*Settings), Settings->TreeViewItemLastSelected);
+    if (QTreeWidgetItem* node = TreeView->NodeAt(position)) TreeView->setCurrentItem(node);
 }
 
 void TFormSettings::TreeViewChanging() {

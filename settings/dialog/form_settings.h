@@ -52,9 +52,7 @@ protected:
 
 private:
     void CreateForm(int width, int height);
-    void AddTreeNodes(const TSettingsItem& item);
-    QTreeWidgetItem* FindTreeNode(const std::string& Text) const;
-    void SetNodeBold(QTreeWidgetItem* node);
+    void AddTreeNodes();
     void SelectInitialPage();
     void TreeViewChanging();
     void BuildPage(const std::string& PageName);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/wide_text.h"
+#include "settings/dialog/settings_outline.h"
 #include "settings/dialog/win32/form_controls.h"
 
 namespace win32dialog {
@@ -28,7 +29,7 @@ TFormSettings::TFormSettings(TSettings& settings, const std::string& caption, in
                              std::vector<std::string> PasswordItems)
     : Settings(&settings), FPage(settings, *this, std::move(PasswordItems)) {
     CreateForm(caption, width, height);
-    for (int i = 0; i < Settings->Count(); ++i) AddTreeNodes(*Settings->GetItem(i));
+    AddTreeNodes();
     for (HTREEITEM g = TreeView_GetRoot(TreeView); g; g = TreeView_GetNextSibling(TreeView, g))
         TreeView_Expand(TreeView, g, TVE_EXPAND);
     SelectInitialPage();
@@ -276,26 +277,21 @@ int TFormSettings::RunModal() {
     return FResult;
 }
 
-void TFormSettings::AddTreeNodes(const TSettingsItem& item) {
-    if (item.PageName.empty()) return;
-    HTREEITEM group = FindTreeNode(item.TreeGroup);
-    const auto insert = [this](HTREEITEM parent, const std::string& text) {
-        std::wstring wide = WideFromUtf8(text);
-        TVINSERTSTRUCTW ins{};
-        ins.hParent = parent;
-        ins.hInsertAfter = TVI_LAST;
-        ins.item.mask = TVIF_TEXT;
-        ins.item.pszText = wide.data();
-        return reinterpret_cast<HTREEITEM>(SendMessageW(TreeView, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
-    };
-    if (group == nullptr) group = insert(TVI_ROOT, item.TreeGroup);
-    TVITEMW bold{};
-    bold.mask = TVIF_STATE;
-    bold.hItem = group;
-    bold.state = TVIS_BOLD;
-    bold.stateMask = TVIS_BOLD | TVIS_CUT;
-    SendMessageW(TreeView, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&bold));
-    if (FindTreeNode(item.PageName) == nullptr) insert(group, item.PageName);
+void TFormSettings::AddTreeNodes() {
+    HTREEITEM group = nullptr;
+    for (const TOutlineNode& node : SettingsOutline(*Settings)) {
+        std::wstring text = WideFromUtf8(node.Text);
+        TVINSERTSTRUCTW insert{};
+        insert.hParent = node.Group ? TVI_ROOT : group;
+        insert.hInsertAfter = TVI_LAST;
+        insert.item.mask = TVIF_TEXT | TVIF_STATE;
+        insert.item.pszText = text.data();
+        insert.item.state = node.Group ? TVIS_BOLD : 0;
+        insert.item.stateMask = TVIS_BOLD;
+        auto* inserted =
+            reinterpret_cast<HTREEITEM>(SendMessageW(TreeView, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+        if (node.Group) group = inserted;
+    }
 }
 
 std::string TFormSettings::NodeText(HTREEITEM node) const {
@@ -338,17 +334,8 @@ HTREEITEM TFormSettings::FindTreeNode(const std::string& Text) const {
 }
 
 void TFormSettings::SelectInitialPage() {
-    HTREEITEM node = NodeAt(Settings->TreeViewItemLastSelected);
-    if (node == nullptr || IsGroup(node)) {
-        node = nullptr;
-        for (int p = 0; HTREEITEM n = NodeAt(p); ++p) {
-            if (!IsGroup(n)) {
-                node = n;
-                break;
-            }
-        }
-    }
-    if (node != nullptr) TreeView_SelectItem(TreeView, node);
+    const int position = InitialPagePosition(SettingsOutline(*Settings), Settings->TreeViewItemLastSelected);
+    if (HTREEITEM node = NodeAt(position)) TreeView_SelectItem(TreeView, node);
 }
 
 }  // namespace win32dialog

@@ -63,7 +63,7 @@ private:
     void HandleCommand(HWND control, int code);
 
     void CreateForm(const std::string& caption, int width, int height);
-    void AddTreeNodes(const TSettingsItem& item);
+    void AddTreeNodes();
     void SelectInitialPage();
     int NodePosition(HTREEITEM node) const;
     HTREEITEM NodeAt(int position) const;

@@ -91,6 +91,38 @@ bool Contains(const RECT& outer, const RECT& inner) {
            inner.bottom <= outer.bottom;
 }
 
+// A 32-bit top-down picture in memory with a DC to draw on it.
+class TMemoryPicture {
+public:
+    TMemoryPicture(int width, int height) : FWidth(width), FHeight(height) {
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        FDc = CreateCompatibleDC(nullptr);
+        FBitmap = CreateDIBSection(FDc, &info, DIB_RGB_COLORS, &FBits, nullptr, 0);
+        FOld = SelectObject(FDc, FBitmap);
+    }
+    ~TMemoryPicture() {
+        SelectObject(FDc, FOld);
+        DeleteObject(FBitmap);
+        DeleteDC(FDc);
+    }
+    TMemoryPicture(const TMemoryPicture&) = delete;
+    TMemoryPicture& operator=(const TMemoryPicture&) = delete;
+
+    HDC Dc() const { return FDc; }
+    // 0x00RRGGBB, once GdiFlush has finished the drawing.
+    DWORD At(int x, int y) const {
+        return static_cast<const DWORD*>(FBits)[static_cast<std::size_t>(y) * FWidth + x] & 0xffffff;
+    }
+
+private:
+    int FWidth, FHeight;
+    HDC FDc = nullptr;
+    HBITMAP FBitmap = nullptr;
+    HGDIOBJ FOld = nullptr;
+    void* FBits = nullptr;
+};
+
 // The picture of a window as the X server shows it, 0x00RRGGBB top-down.
 struct TWindowPicture {
     RECT at{};  // on the screen
@@ -102,21 +134,13 @@ struct TWindowPicture {
         GetWindowRect(w, &at);
         width = at.right - at.left;
         height = at.bottom - at.top;
+        const TMemoryPicture copy(width, height);
         HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        BITMAPINFO info{};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width, height, screen, at.left, at.top, SRCCOPY);
-        GdiFlush();
-        const auto* p = static_cast<const DWORD*>(bits);
-        for (int i = 0; i < width * height; ++i) pixels.push_back(p[i] & 0xffffff);
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
+        BitBlt(copy.Dc(), 0, 0, width, height, screen, at.left, at.top, SRCCOPY);
         ReleaseDC(nullptr, screen);
+        GdiFlush();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) pixels.push_back(copy.At(x, y));
     }
     // The pixel at a point of another window's client area.
     DWORD At(HWND in, int x, int y) const {
@@ -176,32 +200,21 @@ std::pair<int, int> InkColumns(const TWindowPicture& picture, HWND in, const REC
 // How wide text is when drawn whole in a font: its ink on a white picture.
 int InkWidth(HFONT font, const std::wstring& text) {
     const int width = 1000, height = 60;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
-    HGDIOBJ oldFont = SelectObject(memory, font);
-    RECT all{0, 0, width, height};
-    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    SetBkMode(memory, TRANSPARENT);
-    TextOutW(memory, 10, 10, text.c_str(), static_cast<int>(text.size()));
+    const TMemoryPicture picture(width, height);
+    HGDIOBJ oldFont = SelectObject(picture.Dc(), font);
+    const RECT all{0, 0, width, height};
+    FillRect(picture.Dc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(picture.Dc(), TRANSPARENT);
+    TextOutW(picture.Dc(), 10, 10, text.c_str(), static_cast<int>(text.size()));
+    SelectObject(picture.Dc(), oldFont);
     GdiFlush();
     int first = width, last = -1;
-    const auto* p = static_cast<const DWORD*>(bits);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if ((p[y * width + x] & 0xffffff) != 0xffffff) {
+            if (picture.At(x, y) != 0xffffff) {
                 first = std::min(first, x);
                 last = std::max(last, x);
             }
-    SelectObject(memory, oldFont);
-    SelectObject(memory, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     return last - first + 1;
 }
 
