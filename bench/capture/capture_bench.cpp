@@ -254,11 +254,6 @@ int RunSize(int argc, char** argv, int w, int h, int rounds) {
             const auto t0 = Clock::now();
             std::unique_ptr<platform::IScreenPicture> picture = grabber->GrabPicture(area);
             const auto t1 = Clock::now();
-            picture.reset();
-            // The same without the preparation, for comparison.
-            const auto c0 = Clock::now();
-            picture = platform::CreateScreenGrabber()->GrabPicture(area);
-            coldMs.push_back(Ms(Clock::now() - c0));
             bytes = codecs::EncodePng(picture->Pixels()).size();
             const auto t2 = Clock::now();
             codecs::WritePngFile(picture->Pixels(), dir + "/ours.png");
@@ -266,6 +261,11 @@ int RunSize(int argc, char** argv, int w, int h, int rounds) {
             grabMs.push_back(Ms(t1 - t0));
             encodeMs.push_back(Ms(t2 - t1));
             writeMs.push_back(Ms(t3 - t2));
+            picture.reset();
+            // The same grab without the preparation, for comparison.
+            const auto c0 = Clock::now();
+            picture = platform::CreateScreenGrabber()->GrabPicture(area);
+            coldMs.push_back(Ms(Clock::now() - c0));
         }
         std::printf("inside the process (%d runs):\n", rounds);
         std::printf("  timer of %.0f ms fired after %s\n", kTimerMs, bench::Describe(bench::Summarize(fired)).c_str());
