@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <span>
 
+#include "app/app_paths.h"
 #include "common/file_io.h"
 #include "upload/picture_prep.h"
 
@@ -13,8 +14,8 @@ namespace app {
 
 std::string ForceSaveExtension(const std::string& FileName, int FilterIndex) {
     const std::string ext = FilterIndex == kSaveFilterPng ? ".png" : ".jpg";
-    const std::size_t slash = FileName.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    // The name starts after the last folder separator of the system's paths.
+    const std::size_t nameStart = FileName.size() - FileNameOf(FileName).size();
     const std::size_t dot = FileName.rfind('.');
     // A leading dot starts a hidden file's name, not an extension.
     if (dot == std::string::npos || dot <= nameStart) return FileName + ext;

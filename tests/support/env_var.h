@@ -1,6 +1,7 @@
 #pragma once
 // Setting the process environment in tests, on every system.
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace testsupport {
@@ -20,5 +21,26 @@ inline void UnsetEnv(const std::string& name) {
     ::unsetenv(name.c_str());
 #endif
 }
+
+// Sets a variable (nullopt: removes it) for one scope and puts the old value
+// back when it ends.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* name, const std::optional<std::string>& value) : FName(name) {
+        if (const char* old = std::getenv(name)) FOld = old;
+        Set(value);
+    }
+    ~TScopedEnv() { Set(FOld); }
+    TScopedEnv(const TScopedEnv&) = delete;
+    TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+private:
+    void Set(const std::optional<std::string>& value) {
+        if (value) SetEnv(FName, *value);
+        else UnsetEnv(FName);
+    }
+    std::string FName;
+    std::optional<std::string> FOld;
+};
 
 }  // namespace testsupport

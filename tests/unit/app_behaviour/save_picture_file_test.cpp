@@ -3,19 +3,44 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "tests/support/unprivileged.h"
 #include "app/save_picture_file.h"
 #include "app_fixture.h"
 #include "platform/codecs/jpeg_codec.h"
 #include "platform/codecs/png_codec.h"
 
+// After the program's headers: the macros of windows.h would take the names
+// of their window messages.
+#ifdef _WIN32
+#include <windows.h>
+
+#include "common/wide_text.h"
+#else
+#include <sys/stat.h>
+
+#include "tests/support/unprivileged.h"
+#endif
+
 namespace {
 
 using behaviourtest::ReadBytes;
 using behaviourtest::WriteBytes;
+
+// A file's own settings that replacing its content keeps: its permission
+// bits, or on Windows its hidden mark.
+#ifdef _WIN32
+void GiveOwnSettings(const std::string& path) { SetFileAttributesW(WideFromUtf8(path).c_str(), FILE_ATTRIBUTE_HIDDEN); }
+bool HasOwnSettings(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN);
+}
+#else
+void GiveOwnSettings(const std::string& path) { ::chmod(path.c_str(), 0640); }
+bool HasOwnSettings(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0777) == 0640;
+}
+#endif
 
 TEST(ForceSaveExtension, FollowsTheChosenFileType) {
     const struct {
@@ -28,6 +53,10 @@ TEST(ForceSaveExtension, FollowsTheChosenFileType) {
         {"/home/u/shot", 2, "/home/u/shot.jpg"},      {"/home/u.d/shot", 2, "/home/u.d/shot.jpg"},
         {"/home/u/a.b.gif", 2, "/home/u/a.b.jpg"},    {"/home/u/shot.", 1, "/home/u/shot.png"},
         {"/home/u/.hidden", 1, "/home/u/.hidden.png"},       {"/home/u/shot.png", 3, "/home/u/shot.jpg"},
+#ifdef _WIN32
+        {"C:\\Users\\u.d\\shot", 2, "C:\\Users\\u.d\\shot.jpg"}, {"C:\\u\\.hidden", 1, "C:\\u\\.hidden.png"},
+        {"C:\\u.d/shot", 1, "C:\\u.d/shot.png"},
+#endif
     };
     for (const auto& c : cases) EXPECT_EQ(app::ForceSaveExtension(c.name, c.filter), c.result) << c.name << " " << c.filter;
 }
@@ -49,13 +78,11 @@ protected:
 TEST_F(SaveScreenshot, PngIsAnExactCopyAndReplacesAnExistingFile) {
     const std::string target = dir + "copy.png";
     WriteBytes(target, "an older file that is longer than nothing");
-    ::chmod(target.c_str(), 0640);
+    GiveOwnSettings(target);
     std::string error;
     ASSERT_TRUE(app::SaveScreenshotAs(source, target, true, error)) << error;
     EXPECT_EQ(ReadBytes(target), sourceBytes);
-    struct stat st {};
-    ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_TRUE(HasOwnSettings(target));
     EXPECT_EQ(ReadBytes(source), sourceBytes);
 }
 
@@ -128,6 +155,32 @@ TEST_F(SaveScreenshot, FailuresKeepTheExistingTarget) {
     EXPECT_EQ(names, (std::vector<std::string>{"!screenshot.png", "afolder", "corrupt.png", "mine.jpg", "mine.png"}));
 }
 
+#ifdef _WIN32
+// What Windows calls a file the user may not change: one marked read-only.
+TEST_F(SaveScreenshot, ReadOnlyTargetIsReportedAndKept) {
+    const std::string folder = dir + "locked/";
+    std::filesystem::create_directory(folder);
+    WriteBytes(folder + "mine.png", "kept");
+    ASSERT_TRUE(SetFileAttributesW(WideFromUtf8(folder + "mine.png").c_str(), FILE_ATTRIBUTE_READONLY));
+    std::string error;
+    EXPECT_FALSE(app::SaveScreenshotAs(source, folder + "mine.png", true, error));
+    EXPECT_FALSE(error.empty()) << "refused, with a message for the user";
+    EXPECT_EQ(ReadBytes(folder + "mine.png"), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+// A folder the user may not write into is one whose access rules say so.
+// The tests run under Wine as root, which keeps those rules only as the
+// folder's Unix mode and writes anyway; so the folder here is one that
+// nobody may add to, whatever the rights: Wine's view of /proc.
+TEST_F(SaveScreenshot, UnwritableFolderIsReportedAndLeavesNoTemporaryFile) {
+    std::string error;
+    EXPECT_FALSE(app::SaveScreenshotAs(source, "Z:\\proc\\vornika-save-test.png", true, error));
+    EXPECT_FALSE(error.empty()) << "refused, with a message for the user";
+    EXPECT_FALSE(std::filesystem::exists("Z:\\proc\\vornika-save-test.png"));
+    EXPECT_EQ(ReadBytes(source), sourceBytes);
+}
+#else
 TEST_F(SaveScreenshot, UnwritableFolderIsReportedAndLeavesNoTemporaryFile) {
     const std::string folder = dir + "locked/";
     std::filesystem::create_directory(folder);
@@ -147,6 +200,8 @@ TEST_F(SaveScreenshot, UnwritableFolderIsReportedAndLeavesNoTemporaryFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
+// Wine 8 makes no symbolic links (CreateSymbolicLinkW reports success and
+// makes nothing), so this one runs where links can be made.
 TEST_F(SaveScreenshot, ALinkedTargetIsWrittenThroughItsLink) {
     const std::string real = dir + "real.png";
     WriteBytes(real, "old");
@@ -157,5 +212,6 @@ TEST_F(SaveScreenshot, ALinkedTargetIsWrittenThroughItsLink) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadBytes(real), sourceBytes);
 }
+#endif
 
 }  // namespace

@@ -8,33 +8,15 @@
 #include "app/autostart.h"
 #include "app/settings_catalogue.h"
 #include "settings/settings.h"
+#include "tests/support/env_var.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using testsupport::ReadBytes;
+using testsupport::TScopedEnv;
 using testsupport::TTempDir;
 using testsupport::WriteBytes;
-
-// Sets an environment variable for one test and puts the old value back.
-class TScopedEnv {
-public:
-    TScopedEnv(const char* name, const std::optional<std::string>& value) : FName(name) {
-        if (const char* old = std::getenv(name)) FOld = old;
-        Set(value);
-    }
-    ~TScopedEnv() { Set(FOld); }
-    TScopedEnv(const TScopedEnv&) = delete;
-    TScopedEnv& operator=(const TScopedEnv&) = delete;
-
-private:
-    void Set(const std::optional<std::string>& value) {
-        if (value) ::setenv(FName, value->c_str(), 1);
-        else ::unsetenv(FName);
-    }
-    const char* FName;
-    std::optional<std::string> FOld;
-};
 
 // Reads an Exec value back the way a desktop session does: first the escapes
 // of string values, then the quoting of arguments, then "%%".

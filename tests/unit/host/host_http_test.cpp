@@ -1,7 +1,9 @@
 // The host's request handling, served in-process over loopback.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <filesystem>
 #include <thread>
 
@@ -10,10 +12,48 @@
 #include "host/host_server.h"
 #include "host/pages.h"
 #include "platform/codecs/png_codec.h"
+#include "tests/support/temp_dir.h"
+#include "tests/unit/upload/raw_http_server.h"
 
 namespace fs = std::filesystem;
+namespace http = boost::beast::http;
 
 namespace {
+
+struct TAnswer {
+    int status = 0;
+    std::string body;
+    std::string error;  // why there is no answer
+};
+
+// One request on a new loopback connection, read with Beast as the host
+// itself reads HTTP.
+// host: the Host header, "127.0.0.1:<port>" when empty.
+TAnswer Exchange(int port, http::verb verb, const std::string& target, const std::string& host = "",
+                 const std::string& body = "", const std::string& type = "") {
+    TAnswer answer;
+    boost::asio::io_context io;
+    boost::beast::tcp_stream stream(io);
+    boost::system::error_code ec;
+    stream.connect({boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
+    http::request<http::string_body> request{verb, target, 11};
+    request.set(http::field::host, host.empty() ? "127.0.0.1:" + std::to_string(port) : host);
+    request.set(http::field::connection, "close");
+    if (!type.empty()) request.set(http::field::content_type, type);
+    request.body() = body;
+    request.prepare_payload();
+    if (!ec) http::write(stream, request, ec);
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    if (!ec) http::read(stream, buffer, response, ec);
+    if (ec) {
+        answer.error = ec.message();
+        return answer;
+    }
+    answer.status = static_cast<int>(response.result_int());
+    answer.body = std::move(response.body());
+    return answer;
+}
 
 std::string SmallPng() {
     Image image(8, 6, 0xFF336699u);
@@ -34,13 +74,12 @@ std::string TextPart(const std::string& boundary, const std::string& name, const
 class HostHttp : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("vornika-host-http-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
         THostOptions options;
         options.Port = 0;
-        options.DataDir = dir_;
+        options.DataDir = dir_.Path() / "data";
         options.Quiet = true;
         options.MaxBody = 64 * 1024;
+        options.AllowPrivateFetch = true;  // picture addresses on this machine
         server_ = std::make_unique<THostServer>(options);
         port_ = server_->Bind();
         ASSERT_GT(port_, 0);
@@ -50,19 +89,16 @@ protected:
         server_->Stop();
         if (thread_.joinable()) thread_.join();
         server_.reset();
-        fs::remove_all(dir_);
     }
-    httplib::Result Post(const std::string& body, const std::string& type) {
-        httplib::Client client("127.0.0.1", port_);
-        return client.Post("/uploadpic/", {{"Host", "up1.pics.test"}}, body, type.c_str());
+    TAnswer Post(const std::string& body, const std::string& type) {
+        return Exchange(port_, http::verb::post, "/uploadpic/", "up1.pics.test", body, type);
     }
     bool StillServing() {
-        httplib::Client client("127.0.0.1", port_);
-        auto r = client.Get("/uploadparams/");
-        return r && r->status == 200 && StartsWith(r->body, "puid=");
+        const TAnswer r = Exchange(port_, http::verb::get, "/uploadparams/");
+        return r.status == 200 && StartsWith(r.body, "puid=");
     }
 
-    fs::path dir_;
+    testsupport::TTempDir dir_{"vornika-host-http"};
     std::unique_ptr<THostServer> server_;
     std::thread thread_;
     int port_ = 0;
@@ -107,31 +143,54 @@ std::vector<BodyCase> BodyCases() {
 TEST_F(HostHttp, MultipartBodiesGetTheirStatusAndTheHostGoesOn) {
     for (const BodyCase& c : BodyCases()) {
         SCOPED_TRACE(c.what);
-        auto r = Post(c.body, c.contentType);
-        ASSERT_TRUE(r) << httplib::to_string(r.error());
-        EXPECT_EQ(r->status, c.status) << r->body;
+        const TAnswer r = Post(c.body, c.contentType);
+        ASSERT_TRUE(r.error.empty()) << r.error;
+        EXPECT_EQ(r.status, c.status) << r.body;
         if (c.status == 200) {
-            std::vector<std::string> lines = SplitLines(r->body);
-            ASSERT_EQ(lines.size(), 4u) << r->body;
+            std::vector<std::string> lines = SplitLines(r.body);
+            ASSERT_EQ(lines.size(), 4u) << r.body;
             EXPECT_TRUE(StartsWith(lines[0], "http://pics.test/i/")) << lines[0];
             EXPECT_TRUE(StartsWith(lines[1], "http://pics.test/p/")) << lines[1];
             EXPECT_TRUE(StartsWith(lines[2], "http://pics.test/t/")) << lines[2];
             EXPECT_TRUE(StartsWith(lines[3], "http://pics.test/s/")) << lines[3];
         } else {
-            EXPECT_FALSE(r->body.empty()) << "an error says what went wrong";
+            EXPECT_FALSE(r.body.empty()) << "an error says what went wrong";
         }
         EXPECT_TRUE(StillServing());
     }
 }
 
+// A posted picture address (send=2) on a picture server of this machine. The
+// Linux host fetches it; the Windows host refuses to fetch any address
+// (fetch_win32.cpp says why) and never reaches the server.
+TEST_F(HostHttp, PostedAddressIsFetchedOnLinuxAndRefusedOnWindows) {
+    const std::string png = SmallPng();
+    uploadtest::RawHttpServer source([&](const uploadtest::RecordedRequest&) { return uploadtest::Reply{200, png}; });
+    const std::string b = "--------121326013512123";
+    const std::string address = "http://127.0.0.1:" + std::to_string(source.Port()) + "/a.png";
+    const TAnswer r = Post(TextPart(b, "files", address) + TextPart(b, "send", "2") + "--" + b + "--\r\n",
+                           "multipart/form-data; boundary=" + b);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+#ifdef _WIN32
+    EXPECT_EQ(r.status, 502);
+    EXPECT_EQ(r.body, std::string(kFetchFailedText) + "\n");
+    EXPECT_TRUE(source.Requests().empty());
+#else
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_TRUE(StartsWith(r.body, "http://pics.test/i/")) << r.body;
+    ASSERT_EQ(source.Requests().size(), 1u);
+    EXPECT_EQ(source.Requests()[0].Target, "/a.png");
+#endif
+    EXPECT_TRUE(StillServing());
+}
+
 TEST_F(HostHttp, UnknownAndMalformedIdentifiersAre404) {
-    httplib::Client client("127.0.0.1", port_);
     for (const char* path : {"/i/zzzzzzzzzzzz.png", "/i/..%2f..%2fetc%2fpasswd", "/t/abc.png", "/p/ZZZZZZZZ",
                              "/p/zzzzzzzzzzzz", "/s/zzzzzzzzzzzz", "/my/bad%20puid", "/nothing-here"}) {
-        auto r = client.Get(path);
-        ASSERT_TRUE(r) << path;
-        EXPECT_EQ(r->status, 404) << path;
-        EXPECT_NE(r->body.find("404"), std::string::npos) << path;
+        const TAnswer r = Exchange(port_, http::verb::get, path);
+        ASSERT_TRUE(r.error.empty()) << path << ": " << r.error;
+        EXPECT_EQ(r.status, 404) << path;
+        EXPECT_NE(r.body.find("404"), std::string::npos) << path;
     }
 }
 

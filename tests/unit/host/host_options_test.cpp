@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "host/host_options.h"
+#include "tests/support/env_var.h"
 
 namespace {
 
@@ -114,17 +114,21 @@ INSTANTIATE_TEST_SUITE_P(Table, ByteSizes,
                                            SizeCase{"99999999999999999999", false, 0},
                                            SizeCase{"18014398509481984G", false, 0}));
 
-TEST(HostOptions, DataFolderFollowsXdgDataHome) {
-    const char* savedXdg = std::getenv("XDG_DATA_HOME");
-    std::string saved = savedXdg ? savedXdg : "";
-    setenv("XDG_DATA_HOME", "/srv/xdg", 1);
-    EXPECT_EQ(DefaultHostDataDir(), std::filesystem::path("/srv/xdg/vornika-host"));
-    unsetenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (home && *home) {
-        EXPECT_EQ(DefaultHostDataDir(), std::filesystem::path(home) / ".local/share/vornika-host");
+TEST(HostOptions, DataFolderFollowsTheUsersDataFolder) {
+    testsupport::TScopedEnv xdg("XDG_DATA_HOME", "/srv/xdg");
+#ifdef _WIN32
+    {
+        // Windows keeps a user's program data under %LOCALAPPDATA%, ahead of
+        // any XDG setting.
+        testsupport::TScopedEnv local("LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local");
+        EXPECT_EQ(DefaultHostDataDir(), std::filesystem::path("C:\\Users\\u\\AppData\\Local") / "vornika-host");
     }
-    if (savedXdg) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    testsupport::TScopedEnv noLocal("LOCALAPPDATA", std::nullopt);
+#endif
+    EXPECT_EQ(DefaultHostDataDir(), std::filesystem::path("/srv/xdg/vornika-host"));
+    testsupport::TScopedEnv home("HOME", "/home/u");
+    testsupport::TScopedEnv noXdg("XDG_DATA_HOME", std::nullopt);
+    EXPECT_EQ(DefaultHostDataDir(), std::filesystem::path("/home/u") / ".local/share/vornika-host");
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST_F(HostPictureStore, NothingFromTheRecordBecomesAPath) {
     EXPECT_NE(added.Id, r.Id);
     EXPECT_TRUE(added.Owner.empty()) << "an owner that is not an identifier is dropped";
     std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) names.push_back(entry.path().filename().string());
     std::vector<std::string> expected = {added.Id + ".png", added.Id + ".txt", "index", "pictures"};
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());

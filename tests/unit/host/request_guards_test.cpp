@@ -2,8 +2,13 @@
 // writes it takes. Addresses are only classified here, never connected to.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#endif
 
 #include "host/address_check.h"
 #include "host/byte_range.h"
