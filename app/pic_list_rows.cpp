@@ -108,6 +108,35 @@ int32_t ListProgressPercent(int32_t Pos, int32_t Max) {
     return static_cast<int32_t>(static_cast<int64_t>(Pos) * 100 / Max);
 }
 
+namespace {
+
+// A full path of this machine: "/..."; on Windows a drive's ("C:\...",
+// "C:/...") or a network share's ("\\server\share\...").
+bool IsLocalAbsolutePath(std::string_view path) {
+#ifdef _WIN32
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    const bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (letter && path.size() >= 3 && path[1] == ':' && separator(path[2])) return true;
+    return path.size() >= 3 && path[0] == '\\' && path[1] == '\\' && !separator(path[2]);
+#else
+    return StartsWith(path, "/");
+#endif
+}
+
+// The path of a file address as the system writes it: on Windows
+// "/C:/a/b.png" is "C:\a\b.png", and a path without a drive names nothing.
+std::string SystemPathOfUriPath(std::string path) {
+#ifdef _WIN32
+    path.erase(0, 1);
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    if (!IsLocalAbsolutePath(path) || path[0] == '\\') return {};
+#endif
+    return path;
+}
+
+}  // namespace
+
 std::string FileUriToPath(std::string_view Uri) {
     if (!StartsWith(LowerAscii(Uri.substr(0, 7)), "file://")) return {};
     std::string_view rest = Uri.substr(7);
@@ -127,7 +156,7 @@ std::string FileUriToPath(std::string_view Uri) {
             path += rest[i];
         }
     }
-    return path;
+    return SystemPathOfUriPath(std::move(path));
 }
 
 bool SameTextNoCase(std::string_view a, std::string_view b) {
@@ -161,7 +190,7 @@ std::vector<std::string> FilterPictureLines(std::string_view Text, const TPicLis
         if (StartsWith(lower, "file://")) {
             line = FileUriToPath(line);
             if (line.empty()) continue;
-        } else if (!StartsWith(lower, "http://") && !StartsWith(lower, "/")) {
+        } else if (!StartsWith(lower, "http://") && !IsLocalAbsolutePath(line)) {
             continue;  // https, relative paths, other schemes
         }
         if (IsNewPicture(line, List)) kept.push_back(std::move(line));
@@ -172,7 +201,7 @@ std::vector<std::string> FilterPictureLines(std::string_view Text, const TPicLis
 std::vector<std::string> FilterPictureFiles(const std::vector<std::string>& Paths, const TPicList& List) {
     std::vector<std::string> kept;
     for (const std::string& path : Paths)
-        if (StartsWith(path, "/") && IsNewPicture(path, List)) kept.push_back(path);
+        if (IsLocalAbsolutePath(path) && IsNewPicture(path, List)) kept.push_back(path);
     return kept;
 }
 

@@ -45,11 +45,13 @@ std::string ListRowsText(const TPicList& List);
 int32_t ListProgressPercent(int32_t Pos, int32_t Max);
 
 // A "file://" address as a local path ("file:///a%20b.png" -> "/a b.png",
-// host "localhost" allowed); empty when it is not a local file address.
+// on Windows "file:///C:/a%20b.png" -> "C:\a b.png"; host "localhost"
+// allowed); empty when it is not a local file address.
 std::string FileUriToPath(std::string_view Uri);
 
 // Lines of dropped or chosen text that may become entries, in the order
-// given: trimmed; "http://" addresses, absolute paths and "file://" addresses
+// given: trimmed; "http://" addresses, absolute paths of this system (on
+// Windows with a drive or a network share) and "file://" addresses
 // (as paths) of pictures (ending in jpeg, jpg, png or gif); lines already in
 // the list (compared without letter case) are left out.
 std::vector<std::string> FilterPictureLines(std::string_view Text, const TPicList& List);

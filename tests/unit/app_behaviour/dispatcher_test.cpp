@@ -20,10 +20,15 @@
 #include "platform/ui_thread.h"
 #include "popup/popup_wnd.h"
 #include "tests/support/controller_fakes.h"
+#include "tests/support/native_path.h"
 #include "tests/unit/upload/raw_http_server.h"
 #include "upload/uploader.h"
 
 namespace {
+
+using testsupport::NativeLines;
+using testsupport::NativePath;
+using testsupport::NativePaths;
 
 class Dispatcher : public ::testing::Test {
 protected:
@@ -55,15 +60,16 @@ protected:
     void ListWith(std::initializer_list<TUploadState> states) {
         std::string text;
         int n = 0;
-        for (std::size_t i = 0; i < states.size(); ++i) text += "/p/pic" + std::to_string(n++) + ".png\n";
+        for (std::size_t i = 0; i < states.size(); ++i) text += NativePath("/p/pic" + std::to_string(n++) + ".png\n");
         Main->List().AddPictures(text);
         auto it = states.begin();
         for (auto& e : Main->State.PicList) {
             e.Item.UploadState = *it++;
             if (e.Item.UploadState == TUploadState::usOK) {
-                e.Item.Url = "http://h/i/" + e.Text.substr(3);
-                e.Item.ComUrl = "http://h/p/" + e.Text.substr(3);
-                e.Item.PreviewUrl = "http://h/t/" + e.Text.substr(3);
+                const std::string name = e.Text.substr(e.Text.find_last_of("/\\") + 1);
+                e.Item.Url = "http://h/i/" + name;
+                e.Item.ComUrl = "http://h/p/" + name;
+                e.Item.PreviewUrl = "http://h/t/" + name;
             }
         }
         Main->List().RefreshListRows();
@@ -87,12 +93,12 @@ protected:
 
 TEST_F(Dispatcher, AddedPicturesComeFirstInTheirOrder) {
     TFMain& m = Start();
-    m.List().AddPictures("/c/shot.JPG\r\n/d/pic.png\r\nhttp://x.org/a.gif");
+    m.List().AddPictures(NativeLines("/c/shot.JPG\r\n/d/pic.png\r\nhttp://x.org/a.gif"));
     ASSERT_TRUE(m.Windows().pwListPics);
     EXPECT_EQ(m.Windows().LastWndShow, m.Windows().pwListPics.get());
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"/c/shot.JPG", "/d/pic.png", "http://x.org/a.gif"}));
-    m.List().AddPictures("/e/new.jpeg\n/D/PIC.PNG");
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"/e/new.jpeg", "/c/shot.JPG", "/d/pic.png", "http://x.org/a.gif"}));
+    EXPECT_EQ(Texts(), NativePaths({"/c/shot.JPG", "/d/pic.png", "http://x.org/a.gif"}));
+    m.List().AddPictures(NativeLines("/e/new.jpeg\n/D/PIC.PNG"));
+    EXPECT_EQ(Texts(), NativePaths({"/e/new.jpeg", "/c/shot.JPG", "/d/pic.png", "http://x.org/a.gif"}));
     const std::vector<std::string> rows = Rows();
     ASSERT_EQ(rows.size(), 4u);
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], app::ListRowWaiting(Main->State.PicList[i].Text));
@@ -110,10 +116,10 @@ TEST_F(Dispatcher, NothingAcceptedBringsTheLastWindowBack) {
 
 TEST_F(Dispatcher, AlreadyListedPicturesStillShowTheList) {
     TFMain& m = Start();
-    m.List().AddPictures("/a/b.png");
+    m.List().AddPictures(NativePath("/a/b.png"));
     m.Windows().BuildWindow(m.Windows().pwMain, true);
     EXPECT_FALSE(m.Windows().pwListPics->IsVisible());
-    m.List().AddPictures("/A/B.PNG");
+    m.List().AddPictures(NativePath("/A/B.PNG"));
     EXPECT_EQ(Main->State.PicList.size(), 1u);
     EXPECT_TRUE(m.Windows().pwListPics->IsVisible());
 }
@@ -122,7 +128,7 @@ TEST_F(Dispatcher, DropsAddPicturesExceptDuringAnUpload) {
     TFMain& m = Start();
     m.Windows().BuildWindow(m.Windows().pwMain, true);
     TPopupWnd& W = *m.Windows().pwMain;
-    W.DroppedFiles = {"/home/u/a.png", "/home/u/folder", "/home/u/b.gif"};
+    W.DroppedFiles = NativePaths({"/home/u/a.png", "/home/u/folder", "/home/u/b.gif"});
     m.Uploads().isUpload = true;
     m.MainEventProc(&W, WM_DROPFILES, 3, -1);
     W.DropText = "http://x.org/c.jpg";
@@ -130,18 +136,19 @@ TEST_F(Dispatcher, DropsAddPicturesExceptDuringAnUpload) {
     EXPECT_TRUE(Main->State.PicList.empty());
 
     m.Uploads().isUpload = false;
-    W.DroppedFiles = {"/home/u/a.png", "/home/u/folder", "/home/u/b.gif"};
+    W.DroppedFiles = NativePaths({"/home/u/a.png", "/home/u/folder", "/home/u/b.gif"});
     m.MainEventProc(&W, WM_DROPFILES, 3, -1);
     m.MainEventProc(&W, WM_DROPTEXT, -1, -1);
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"http://x.org/c.jpg", "/home/u/a.png", "/home/u/b.gif"}));
+    EXPECT_EQ(Texts(), NativePaths({"http://x.org/c.jpg", "/home/u/a.png", "/home/u/b.gif"}));
 
     // A file whose name holds line breaks stays one entry, here and when chosen in the dialog.
-    W.DroppedFiles = {"/home/u/x.png\n/home/u/y.png"};
+    W.DroppedFiles = {NativeLines("/home/u/x.png\n/home/u/y.png")};
     m.MainEventProc(&W, WM_DROPFILES, 1, -1);
-    desktop.filesToOpen = {"/home/u/p.png\r\n/home/u/q.gif"};
+    desktop.filesToOpen = {NativeLines("/home/u/p.png\r\n/home/u/q.gif")};
     m.List().ChooseFiles();
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"/home/u/p.png\r\n/home/u/q.gif", "/home/u/x.png\n/home/u/y.png",
-                                                 "http://x.org/c.jpg", "/home/u/a.png", "/home/u/b.gif"}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{NativeLines("/home/u/p.png\r\n/home/u/q.gif"),
+                                                 NativeLines("/home/u/x.png\n/home/u/y.png"), "http://x.org/c.jpg",
+                                                 NativePath("/home/u/a.png"), NativePath("/home/u/b.gif")}));
 }
 
 TEST_F(Dispatcher, ListLinkKindCyclesAndIsStored) {
@@ -228,8 +235,8 @@ TEST_F(Dispatcher, DeletingTheLastRowShowsTheMainWindow) {
     m.Windows().BuildWindow(m.Windows().pwMain, false);
     ListWith({TUploadState::usOK, TUploadState::usNone});
     Click(*m.Windows().pwListPics, "ListBox1", app::kListSegmentDelete, 0);
-    EXPECT_EQ(Texts(), std::vector<std::string>{"/p/pic1.png"});
-    EXPECT_EQ(Rows(), std::vector<std::string>{app::ListRowWaiting("/p/pic1.png")});
+    EXPECT_EQ(Texts(), std::vector<std::string>{NativePath("/p/pic1.png")});
+    EXPECT_EQ(Rows(), std::vector<std::string>{app::ListRowWaiting(NativePath("/p/pic1.png"))});
     EXPECT_FALSE(Shown(*m.Windows().pwListPics, "BtnClipboard"));  // no finished entry is left
     EXPECT_TRUE(m.Windows().pwListPics->IsVisible());
     Click(*m.Windows().pwListPics, "ListBox1", app::kListSegmentDelete, 0);
@@ -324,7 +331,7 @@ TEST_F(Dispatcher, ListRunScrollsTheEntryIntoView) {
 
 TEST_F(Dispatcher, AddedPicturesUploadAtOnceWhenSoConfigured) {
     TFMain& m = Start("[Auto]\r\nAutoUploadPicList=1\r\n");
-    m.List().AddPictures("/nowhere/a.png\n/nowhere/b.png");
+    m.List().AddPictures(NativeLines("/nowhere/a.png\n/nowhere/b.png"));
     EXPECT_TRUE(m.Uploads().isUpload);
     ASSERT_TRUE(platform::ProcessEventsUntil([&] { return !m.Uploads().isUpload; }, 20000));
     for (const auto& e : Main->State.PicList) EXPECT_EQ(e.Item.UploadState, TUploadState::usError) << e.Text;

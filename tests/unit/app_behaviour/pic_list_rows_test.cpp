@@ -7,8 +7,12 @@
 
 #include "app/pic_list_rows.h"
 #include "popup/popup_wnd.h"
+#include "tests/support/native_path.h"
 
 namespace {
+
+using testsupport::NativePath;
+using testsupport::NativePaths;
 
 TPicList ListOf(std::initializer_list<const char*> texts) {
     TPicList list;
@@ -25,22 +29,45 @@ struct FilterCase {
 class PictureLineFilter : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(PictureLineFilter, KeepsOnlyPictureAddressesAndAbsolutePaths) {
-    const TPicList listed = ListOf({"/home/u/Listed.PNG", "http://example.org/listed.gif"});
+    const TPicList listed = ListOf({"/home/u/Listed.PNG", "C:\\Users\\u\\Listed.PNG", "http://example.org/listed.gif"});
     EXPECT_EQ(app::FilterPictureLines(GetParam().text, listed), GetParam().kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, PictureLineFilter,
-    ::testing::Values(
-        FilterCase{"OrderKept", "/a/one.JPG\r\n/b/two.png\nhttp://x.org/three.gif",
-                   {"/a/one.JPG", "/b/two.png", "http://x.org/three.gif"}},
+// Addresses and names that are no full path read alike everywhere; full
+// paths and file addresses are those of the system.
+std::vector<FilterCase> LineCases() {
+    std::vector<FilterCase> cases = {
         FilterCase{"HttpsRefused", "https://x.org/a.png", {}},
         FilterCase{"RelativeRefused", "a.png\n./b.png\n~/c.png", {}},
-        FilterCase{"NotAPicture", "/a/notes.txt\n/a/folder\n/a/b.png.txt", {}},
         FilterCase{"EmptyAndBlankLines", "\r\n   \r\n\t\n", {}},
+        FilterCase{"SchemeAnyCase", "HTTP://X.ORG/A.PNG", {"HTTP://X.ORG/A.PNG"}},
+        FilterCase{"OtherSchemesRefused", "ftp://x.org/a.png\ndata:image/png;base64,AAAA.png", {}},
+    };
+#ifdef _WIN32
+    const FilterCase own[] = {
+        FilterCase{"OrderKept", "C:\\a\\one.JPG\r\nd:/b/two.png\nhttp://x.org/three.gif",
+                   {"C:\\a\\one.JPG", "d:/b/two.png", "http://x.org/three.gif"}},
+        FilterCase{"NetworkSharesKept", "\\\\server\\share\\a.png", {"\\\\server\\share\\a.png"}},
+        FilterCase{"PathsWithoutADriveRefused", "/a/b.png\n\\a\\b.png\nC:a.png\n\\\\\\a.png", {}},
+        FilterCase{"NotAPicture", "C:\\a\\notes.txt\nC:\\a\\folder\nC:\\a\\b.png.txt", {}},
+        FilterCase{"NoDotNeeded", "C:\\a\\photojpg\nC:\\a\\x.jpeg", {"C:\\a\\photojpg", "C:\\a\\x.jpeg"}},
+        FilterCase{"Trimmed", "  C:\\a\\b.png \t\r\n\thttp://x.org/c.jpg  ", {"C:\\a\\b.png", "http://x.org/c.jpg"}},
+        FilterCase{"FileAddressesBecomePaths",
+                   "file:///C:/Users/u/My%20Pic.png\nfile://localhost/D:/b.gif\nfile://other/tmp/c.gif\n"
+                   "file:///tmp/d.png",
+                   {"C:\\Users\\u\\My Pic.png", "D:\\b.gif"}},
+        FilterCase{"FileAddressNotAPicture", "file:///C:/u/a.txt\nfile:///C:/u/%zz.png", {}},
+        FilterCase{"ListedIgnoringCase", "c:\\users\\U\\listed.png\nHTTP://EXAMPLE.ORG/LISTED.GIF\nC:\\Users\\u\\new.png",
+                   {"C:\\Users\\u\\new.png"}},
+        FilterCase{"RepeatsWithinOneAdditionKept", "C:\\a\\b.png\nC:\\a\\b.png", {"C:\\a\\b.png", "C:\\a\\b.png"}},
+    };
+#else
+    const FilterCase own[] = {
+        FilterCase{"OrderKept", "/a/one.JPG\r\n/b/two.png\nhttp://x.org/three.gif",
+                   {"/a/one.JPG", "/b/two.png", "http://x.org/three.gif"}},
+        FilterCase{"NotAPicture", "/a/notes.txt\n/a/folder\n/a/b.png.txt", {}},
         FilterCase{"NoDotNeeded", "/a/photojpg\n/a/x.jpeg", {"/a/photojpg", "/a/x.jpeg"}},
         FilterCase{"Trimmed", "  /a/b.png \t\r\n\thttp://x.org/c.jpg  ", {"/a/b.png", "http://x.org/c.jpg"}},
-        FilterCase{"SchemeAnyCase", "HTTP://X.ORG/A.PNG", {"HTTP://X.ORG/A.PNG"}},
         FilterCase{"FileAddressesBecomePaths",
                    "file:///home/u/My%20Pic.png\nfile://localhost/tmp/b.gif\nfile://other/tmp/c.gif",
                    {"/home/u/My Pic.png", "/tmp/b.gif"}},
@@ -48,19 +75,26 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"ListedIgnoringCase", "/home/u/listed.png\nHTTP://EXAMPLE.ORG/LISTED.GIF\n/home/u/new.png",
                    {"/home/u/new.png"}},
         FilterCase{"RepeatsWithinOneAdditionKept", "/a/b.png\n/a/b.png", {"/a/b.png", "/a/b.png"}},
-        FilterCase{"OtherSchemesRefused", "ftp://x.org/a.png\ndata:image/png;base64,AAAA.png", {}}),
-    [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
+    };
+#endif
+    cases.insert(cases.end(), std::begin(own), std::end(own));
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, PictureLineFilter, ::testing::ValuesIn(LineCases()),
+                         [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
 
 TEST(PictureLineFilter, DuplicateCheckFoldsCyrillicCase) {
-    const TPicList listed = ListOf({"/home/u/Фото.png"});
-    EXPECT_TRUE(app::FilterPictureLines("/home/u/ФОТО.PNG", listed).empty());
-    EXPECT_EQ(app::FilterPictureLines("/home/u/Фото2.png", listed), std::vector<std::string>{"/home/u/Фото2.png"});
+    const TPicList listed = {{NativePath("/home/u/Фото.png"), {}}};
+    EXPECT_TRUE(app::FilterPictureLines(NativePath("/home/u/ФОТО.PNG"), listed).empty());
+    EXPECT_EQ(app::FilterPictureLines(NativePath("/home/u/Фото2.png"), listed),
+              std::vector<std::string>{NativePath("/home/u/Фото2.png")});
 }
 
 // Files named one by one keep their names whole: a line break inside a file
 // name is part of it, not a second entry.
 TEST(PictureFileFilter, EachNameIsOneEntry) {
-    const TPicList listed = {{"/home/u/listed.png", {}}};
+    const TPicList listed = {{NativePath("/home/u/listed.png"), {}}};
     const struct {
         std::vector<std::string> files;
         std::vector<std::string> kept;
@@ -72,7 +106,8 @@ TEST(PictureFileFilter, EachNameIsOneEntry) {
         {{"/tmp/ok.JPG", "/tmp/тест.jpeg"}, {"/tmp/ok.JPG", "/tmp/тест.jpeg"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(app::FilterPictureFiles(c.files, listed), c.kept) << testing::PrintToString(c.files);
+        EXPECT_EQ(app::FilterPictureFiles(NativePaths(c.files), listed), NativePaths(c.kept))
+            << testing::PrintToString(c.files);
 }
 
 TEST(SameTextNoCase, Table) {

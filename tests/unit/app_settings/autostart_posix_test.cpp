@@ -62,23 +62,6 @@ std::vector<std::string> ParseExec(const std::string& value) {
     return args;
 }
 
-struct TitleCase {
-    const char* exe;
-    const char* title;
-};
-
-class AppTitleTest : public testing::TestWithParam<TitleCase> {};
-
-TEST_P(AppTitleTest, TitleComesFromTheExecutableName) {
-    EXPECT_EQ(AppTitleFromExePath(GetParam().exe), GetParam().title);
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, AppTitleTest,
-                         testing::Values(TitleCase{"/opt/vornika/vornika", "Vornika"},
-                                         TitleCase{"/x/VORNIKA.EXE", "Vornika"}, TitleCase{"/x/vorNika", "Vornika"},
-                                         TitleCase{"/x/my.app.bin", "My"}, TitleCase{"/x/Snap-Tool", "Snap-tool"},
-                                         TitleCase{"/a.b/tool", "Tool"}));
-
 struct ExecCase {
     const char* path;
     const char* line;

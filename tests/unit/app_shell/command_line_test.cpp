@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "tests/support/native_path.h"
 
 using app::ParseCommandLine;
 using app::TCaptureArea;
 using app::TCommand;
 using app::TCommandLine;
+using testsupport::NativePath;
 
 namespace {
 
@@ -137,17 +139,17 @@ TEST(CommandLine, ArgumentsForTheRunningCopyReadBackAsTheSameCommand) {
         {},
         {"/hide"},
         {"capture", "screen"},
-        {"capture", "region", "--delay", "0.015", "--output", "/tmp/a.png", "--print"},
+        {"capture", "region", "--delay", "0.015", "--output", NativePath("/tmp/a.png"), "--print"},
         {"capture", "window", "--delay", "12.5", "--copy", "bbcode"},
         {"capture", "region", "--screen", "all"},
         {"capture", "screen", "--screen=pointer", "--print"},
         {"capture", "screen", "--screen", "primary"},
-        {"upload", "/tmp/a.png", "http://h/b.jpg", "--print", "--copy", "preview"},
+        {"upload", NativePath("/tmp/a.png"), "http://h/b.jpg", "--print", "--copy", "preview"},
     };
     for (const Args& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
         const TCommandLine first = ParseCommandLine(args);
-        const TCommandLine again = ParseCommandLine(app::CommandArguments(first, "/work"));
+        const TCommandLine again = ParseCommandLine(app::CommandArguments(first, NativePath("/work")));
         EXPECT_EQ(again.Command, first.Command);
         EXPECT_EQ(again.Hide, first.Hide);
         EXPECT_EQ(again.Area, first.Area);
@@ -163,12 +165,14 @@ TEST(CommandLine, ArgumentsForTheRunningCopyReadBackAsTheSameCommand) {
 
 TEST(CommandLine, RelativePathsTravelAsAbsoluteOnes) {
     const TCommandLine capture = ParseCommandLine({"capture", "screen", "--output", "../shots/a.png"});
-    EXPECT_EQ(ParseCommandLine(app::CommandArguments(capture, "/home/u/work")).Output, "/home/u/shots/a.png");
+    EXPECT_EQ(ParseCommandLine(app::CommandArguments(capture, NativePath("/home/u/work"))).Output,
+              NativePath("/home/u/shots/a.png"));
 
-    const TCommandLine upload =
-        ParseCommandLine({"upload", "a.png", "./b/c.jpg", "/abs/d.gif", "http://h/e.png", "--", "-f.png"});
-    EXPECT_EQ(ParseCommandLine(app::CommandArguments(upload, "/home/u")).Items,
-              (Args{"/home/u/a.png", "/home/u/b/c.jpg", "/abs/d.gif", "http://h/e.png", "/home/u/-f.png"}));
+    const TCommandLine upload = ParseCommandLine(
+        {"upload", "a.png", "./b/c.jpg", NativePath("/abs/d.gif"), "http://h/e.png", "--", "-f.png"});
+    EXPECT_EQ(ParseCommandLine(app::CommandArguments(upload, NativePath("/home/u"))).Items,
+              (Args{NativePath("/home/u/a.png"), NativePath("/home/u/b/c.jpg"), NativePath("/abs/d.gif"),
+                    "http://h/e.png", NativePath("/home/u/-f.png")}));
 }
 
 TEST(CommandLine, TextsNameEveryCommandAndTheBackends) {

@@ -11,10 +11,12 @@
 #include "app/command_report.h"
 #include "app/upload_items.h"
 #include "common/events.h"
+#include "tests/support/native_path.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using testsupport::FileUri;
 using testsupport::TTempDir;
 using testsupport::WriteBytes;
 
@@ -49,17 +51,17 @@ TEST(UploadItems, EachEntryIsTakenOrNamedWithItsProblem) {
         std::string given, text, problem;
     };
     const Case cases[] = {
-        {"a.png", d + "/a.png", ""},  // relative to the working folder
-        {d + "/b.JPEG", d + "/b.JPEG", ""},
-        {"file://" + d + "/c.gif", d + "/c.gif", ""},
-        {"  " + d + "/a.png ", d + "/a.png", ""},
+        {"a.png", dir.File("a.png"), ""},  // relative to the working folder
+        {dir.File("b.JPEG"), dir.File("b.JPEG"), ""},
+        {FileUri(dir.File("c.gif")), dir.File("c.gif"), ""},
+        {"  " + dir.File("a.png") + " ", dir.File("a.png"), ""},
         {"http://example.org/x.gif", "http://example.org/x.gif", ""},
         {"HTTP://example.org/y.JPG", "HTTP://example.org/y.JPG", ""},
-        {"missing.png", d + "/missing.png", "no such file"},
-        {"folder.gif", d + "/folder.gif", "is a directory"},
-        {"fake.png", d + "/fake.png", "is not a PNG, JPEG or GIF picture"},
-        {"short.jpg", d + "/short.jpg", "is not a PNG, JPEG or GIF picture"},
-        {"notes.txt", d + "/notes.txt", "is not a picture (the name must end in .png, .jpg, .jpeg or .gif)"},
+        {"missing.png", dir.File("missing.png"), "no such file"},
+        {"folder.gif", dir.File("folder.gif"), "is a directory"},
+        {"fake.png", dir.File("fake.png"), "is not a PNG, JPEG or GIF picture"},
+        {"short.jpg", dir.File("short.jpg"), "is not a PNG, JPEG or GIF picture"},
+        {"notes.txt", dir.File("notes.txt"), "is not a picture (the name must end in .png, .jpg, .jpeg or .gif)"},
         {"https://example.org/x.png", "https://example.org/x.png",
          "is not an http:// address (only those can be uploaded)"},
         {"ftp://example.org/x.png", "ftp://example.org/x.png",

@@ -32,6 +32,14 @@ TPrepareResult Prepare(const std::string& bytes, const TUploadForm& form, TPrepa
     return PreparePicture(bytes, form, budget, std::chrono::steady_clock::now(), out);
 }
 std::string JpegOf(int w, int h) { return AsString(codecs::EncodeJpeg(Gradient(w, h), 90)); }
+// A JPEG as cameras and editors write it, with a comment segment after the
+// start marker: a copy that was re-encoded never carries it (whatever the
+// encoder's quality; Wine's WIC writes every JPEG at 75).
+std::string WithComment(std::string jpeg) {
+    const std::string text = "camera";
+    jpeg.insert(2, std::string("\xFF\xFE\x00", 3) + static_cast<char>(text.size() + 2) + text);
+    return jpeg;
+}
 
 // A GIF whose screen is w x h (one 1x1 image inside it).
 std::string GifOf(int w, int h) {
@@ -136,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrepCase{"png reduced and converted", PngOf(300, 600), true, 100, true, 180, TThumbCaption::None, "jpeg", 50, 100, false, false, 0, 0},
         PrepCase{"jpeg as is", JpegOf(64, 48), false, 0, false, 180, TThumbCaption::None, "jpeg", 64, 48, true, false, 0, 0},
         PrepCase{"jpeg reduced", JpegOf(500, 250), true, 100, false, 40, TThumbCaption::None, "jpeg", 100, 50, false, true, 40, 20},
-        PrepCase{"jpeg re-encoded", JpegOf(64, 48), false, 0, true, 180, TThumbCaption::None, "jpeg", 64, 48, false, false, 0, 0},
+        PrepCase{"jpeg re-encoded", WithComment(JpegOf(64, 48)), false, 0, true, 180, TThumbCaption::None, "jpeg", 64, 48, false, false, 0, 0},
         PrepCase{"size caption", PngOf(200, 100), false, 0, false, 100, TThumbCaption::Size, "png", 200, 100, true, true, 100, 50 + S},
         PrepCase{"size caption on a small picture", PngOf(60, 40), false, 0, false, 100, TThumbCaption::Size, "png", 60, 40, true, true, 60, 40 + S},
         PrepCase{"text caption gives a plain preview", PngOf(200, 100), false, 0, false, 100, TThumbCaption::Text, "png", 200, 100, true, true, 100, 50},
