@@ -1,12 +1,14 @@
 #pragma once
-// libcurl, loaded on the first request rather than linked: a tray program
-// that is only waiting for Print Screen maps no network code at all.
+// libcurl, loaded while HTTP clients need it rather than linked: a tray
+// program that is only waiting for Print Screen maps no network code at all,
+// and after an upload the library and what it brought in go again.
 #include <curl/curl.h>
 
 namespace platform::curl {
 
 struct Api {
     decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_global_cleanup) global_cleanup = nullptr;
     decltype(&::curl_easy_init) easy_init = nullptr;
     decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
     decltype(&::curl_easy_reset) easy_reset = nullptr;
@@ -18,9 +20,22 @@ struct Api {
     decltype(&::curl_easy_strerror) easy_strerror = nullptr;
 };
 
-// The loaded library with curl_global_init done, or nullptr when libcurl
-// cannot be loaded (every request then fails as if the network were down).
-// Thread-safe; the library stays loaded until the process ends.
-const Api* Load();
+// One more user of the library: the first loads it and runs
+// curl_global_init. Null when libcurl cannot be loaded (every request then
+// fails as if the network were down); otherwise Release must follow.
+// Thread-safe.
+const Api* Acquire();
+
+// One user fewer: the last one unloads the library (curl_global_cleanup,
+// then dlclose), unless it was pinned.
+void Release();
+
+// Keeps the library loaded until the process ends. For a request that ended
+// early (aborted, timed out): libcurl may still be finishing a name lookup
+// on a thread of its own, which must not lose its code.
+void Pin();
+
+// The library while the caller holds a use of it.
+const Api& Current();
 
 }  // namespace platform::curl

@@ -9,8 +9,30 @@
 namespace platform {
 namespace {
 
-// Only called once a client holds an easy handle, so the library is loaded.
-const curl::Api& Curl() { return *curl::Load(); }
+// Only called while a client holds an easy handle, so the library is loaded.
+const curl::Api& Curl() { return curl::Current(); }
+
+// Whether libcurl can have a name lookup still running on its own thread
+// after a request ended this way: it ended while the lookup may have been
+// under way. The outcomes that come after the lookup (or from its failure)
+// are listed; any other keeps the library loaded for good.
+bool MayLeaveLookupRunning(CURLcode rc) {
+    switch (rc) {
+        case CURLE_OK:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_WRITE_ERROR:
+        case CURLE_READ_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+            return false;
+        default:
+            return true;
+    }
+}
 
 std::string Trimmed(const std::string& s) {
     std::size_t a = 0, b = s.size();
@@ -32,6 +54,7 @@ struct HeaderList {
 }  // namespace
 
 struct THttpClient::Impl {
+    bool loaded = false;  // holds a use of the library
     CURL* curl = nullptr;
     THttpProxy proxy;
     THttpTimeouts timeouts;
@@ -141,6 +164,7 @@ struct THttpClient::Impl {
         THttpResult r;
         if (Aborted()) return r;
         const CURLcode rc = Curl().easy_perform(curl);
+        if (MayLeaveLookupRunning(rc)) curl::Pin();
         Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.Status);
         r.Ok = rc == CURLE_OK && !tooLarge && !answerLate && r.Status >= 200 && r.Status < 300;
         if (tooLarge)
@@ -166,11 +190,16 @@ THttpResult NoCurl() {
 }  // namespace
 
 THttpClient::THttpClient() : d(std::make_unique<Impl>()) {
-    if (const curl::Api* api = curl::Load()) d->curl = api->easy_init();
+    if (const curl::Api* api = curl::Acquire()) {
+        d->loaded = true;
+        d->curl = api->easy_init();
+    }
 }
 
 THttpClient::~THttpClient() {
     if (d->curl) Curl().easy_cleanup(d->curl);
+    // The last client unloads the library: an idle program holds no network code.
+    if (d->loaded) curl::Release();
 }
 
 void THttpClient::SetProxy(const THttpProxy& Proxy) { d->proxy = Proxy; }
