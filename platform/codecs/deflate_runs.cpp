@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace codecs {
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "the bit writer stores whole words in stream order");
 
 constexpr uint32_t kAdlerBase = 65521;
 constexpr std::size_t kMaxRepeat = 258;
@@ -156,17 +159,20 @@ void RunDeflater::Tokenize(const uint8_t* d, std::size_t n, std::size_t before) 
     uint16_t* t = tokens_.data();
     std::size_t count = 0;
     uint64_t s1 = s1_, s2 = s2_;
-    for (std::size_t i = 0; i < n;) {
+    // The token at i: a repeat of the byte or the pixel before, or a literal.
+    // back1 and back3 say whether 1 and 3 bytes lie behind; only the first
+    // positions of a stream lack them. Returns where the next token starts.
+    auto step = [&](std::size_t i, bool back1, bool back3) {
         const uint8_t b = d[i];
         const std::size_t room = std::min(kMaxRepeat, n - i);
         std::size_t len = 0;
         int dist = 0;
         if (room >= 3) {
-            if (i + before >= 1 && d[i - 1] == b) {
+            if (back1 && d[i - 1] == b) {
                 len = MatchLength(d + i, d + i - 1, room);
                 dist = 1;
             }
-            if (len < room && i + before >= 3 && d[i - 3] == b) {
+            if (len < room && back3 && d[i - 3] == b) {
                 const std::size_t pixel = MatchLength(d + i, d + i - 3, room);
                 if (pixel > len) {
                     len = pixel;
@@ -174,29 +180,32 @@ void RunDeflater::Tokenize(const uint8_t* d, std::size_t n, std::size_t before) 
                 }
             }
         }
-        if (len >= 3) {
-            t[count++] = static_cast<uint16_t>(kRepeat | (dist == 3 ? kPixel : 0) | len);
-            ++litFreq_[257 + kLenIndex[len]];
-            ++distFreq_[dist - 1];
-            if (dist == 1) {
-                // len more bytes equal to b, summed in closed form.
-                s2 += len * s1 + b * (len * (len + 1) / 2);
-                s1 += len * b;
-            } else {
-                for (std::size_t k = 0; k < len; ++k) {
-                    s1 += d[i + k];
-                    s2 += s1;
-                }
-            }
-            i += len;
-        } else {
+        if (len < 3) {
             t[count++] = b;
             ++litFreq_[b];
             s1 += b;
             s2 += s1;
-            ++i;
+            return i + 1;
         }
-    }
+        t[count++] = static_cast<uint16_t>(kRepeat | (dist == 3 ? kPixel : 0) | len);
+        ++litFreq_[257 + kLenIndex[len]];
+        ++distFreq_[dist - 1];
+        if (dist == 1) {
+            // len more bytes equal to b, summed in closed form.
+            s2 += len * s1 + b * (len * (len + 1) / 2);
+            s1 += len * b;
+        } else {
+            for (std::size_t k = 0; k < len; ++k) {
+                s1 += d[i + k];
+                s2 += s1;
+            }
+        }
+        return i + len;
+    };
+    const std::size_t start = before >= 3 ? 0 : std::min(n, 3 - before);
+    std::size_t i = 0;
+    while (i < start) i = step(i, i + before >= 1, i + before >= 3);
+    while (i < n) i = step(i, true, true);
     tokenCount_ = count;
     s1_ = s1;
     s2_ = s2;

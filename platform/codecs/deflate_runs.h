@@ -12,6 +12,7 @@
 // become one stream. Only the last piece is finished with Finish(true).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -46,7 +47,9 @@ private:
         bits_ |= static_cast<uint64_t>(value) << count_;
         count_ += count;
         if (count_ >= 32) {
-            for (int i = 0; i < 4; ++i) out_[used_++] = static_cast<uint8_t>(bits_ >> (8 * i));
+            const uint32_t low = static_cast<uint32_t>(bits_);  // the stream is little-endian, as the host
+            std::memcpy(out_.get() + used_, &low, 4);
+            used_ += 4;
             bits_ >>= 32;
             count_ -= 32;
         }
