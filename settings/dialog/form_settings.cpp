@@ -17,20 +17,30 @@
 
 namespace {
 
-constexpr int PanelHeight = 40;
-constexpr int ButtonWidth = 75;
-constexpr int ButtonHeight = 25;
-constexpr int TreeWidth = 130;
 constexpr qreal DialogPointSize = 8;
 constexpr int DialogStretch = 95;  // the longest captions of the catalogue fit the page
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+QMargins ToQMargins(const TDialogMargins& m) { return {m.Left, m.Top, m.Right, m.Bottom}; }
+
+// The density Qt sizes the dialog's fonts for (on X11 Xft.dpi, as the popup
+// windows take it): the layout follows it, and the text is not scaled twice.
+TDialogScale ScreenScale() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return TDialogScale::ForDpi(screen != nullptr ? screen->logicalDotsPerInchY() : 96.0);
+}
+
 }  // namespace
 
 TFormSettings::TFormSettings(TSettings& settings, const std::string& caption, int width, int height,
                              std::vector<std::string> PasswordItems)
-    : QDialog(nullptr), Settings(&settings), FPage(settings, *this, std::move(PasswordItems)) {
+    : QDialog(nullptr),
+      Settings(&settings),
+      FPage(settings, *this, std::move(PasswordItems)),
+      FScale(ScreenScale()),
+      FControlMargins(ToQMargins(FScale.Margins(dialog_design::ControlMargins))),
+      FGroupBoxMargins(ToQMargins(FScale.Margins(dialog_design::GroupBoxMargins))) {
     CreateForm(width, height);
     setWindowTitle(FromUtf8(caption));
     AddTreeNodes();
@@ -48,9 +58,9 @@ TFormSettings::~TFormSettings() {
 void TFormSettings::CreateForm(int width, int height) {
     // A small tool window of fixed size; no help or minimise buttons.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(width, height);
+    FFrame = FScale.Frame(width, height);
+    setFixedSize(FFrame.Client.Width, FFrame.Client.Height);
     setSizeGripEnabled(false);
-    FPageWidth = std::max(0, width - TreeWidth);
     // The pages are laid out for a small dialog font; a larger desktop font would cut captions.
     QFont dialogFont = font();
     if (dialogFont.pointSizeF() > DialogPointSize) dialogFont.setPointSizeF(DialogPointSize);
@@ -66,7 +76,7 @@ void TFormSettings::CreateForm(int width, int height) {
 
     Panel = new QFrame(this);
     Panel->setObjectName("Panel");
-    Panel->setFixedHeight(PanelHeight);
+    Panel->setFixedHeight(FFrame.Bar.Height);
     Panel->setFrameShape(QFrame::StyledPanel);
     Panel->setFrameShadow(QFrame::Raised);
 
@@ -76,7 +86,7 @@ void TFormSettings::CreateForm(int width, int height) {
 
     TreeView = new TSettingsTree(this);
     TreeView->setObjectName("TreeView");
-    TreeView->setFixedWidth(TreeWidth);
+    TreeView->setFixedWidth(FFrame.Tree.Width);
     TreeView->setHeaderHidden(true);
     TreeView->setColumnCount(1);
     TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -85,7 +95,7 @@ void TFormSettings::CreateForm(int width, int height) {
     TreeView->setRootIsDecorated(false);
     TreeView->setItemsExpandable(false);
     TreeView->setExpandsOnDoubleClick(false);
-    TreeView->setIndentation(16);
+    TreeView->setIndentation(FScale.Px(dialog_design::TreeIndent));
     // The chosen page stays marked when focus moves into the page.
     QPalette palette = TreeView->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
@@ -99,7 +109,6 @@ void TFormSettings::CreateForm(int width, int height) {
     formLayout->addLayout(upper, 1);
     formLayout->addWidget(Panel);
 
-    const int buttonTop = PanelHeight / 2 - ButtonHeight / 2;
     BtnOK = new QPushButton(QStringLiteral("OK"), Panel);
     BtnOK->setObjectName("BtnOK");
     BtnCancel = new QPushButton(QString::fromUtf8("Отмена"), Panel);
@@ -108,18 +117,19 @@ void TFormSettings::CreateForm(int width, int height) {
         // Enter in an edit must not end the dialog: neither button is a default one.
         button->setAutoDefault(false);
         button->setDefault(false);
-        button->setGeometry(0, buttonTop, ButtonWidth, ButtonHeight);
     }
+    BtnOK->setGeometry(FFrame.OK.Left, FFrame.OK.Top, FFrame.OK.Width, FFrame.OK.Height);
+    BtnCancel->setGeometry(FFrame.Cancel.Left, FFrame.Cancel.Top, FFrame.Cancel.Width, FFrame.Cancel.Height);
     connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFormSettings::showEvent(QShowEvent* event) {
-    // Place the buttons from the final width: 20 pixels between them and to the right edge.
+    // The buttons keep their distance from the right edge of the final width.
     layout()->activate();
-    const int panelWidth = Panel->width();
-    BtnCancel->move(panelWidth - BtnCancel->width() - 20, BtnCancel->y());
-    BtnOK->move(panelWidth - BtnCancel->width() - BtnOK->width() - 40, BtnOK->y());
+    const int shift = Panel->width() - FFrame.Bar.Width;
+    BtnCancel->move(FFrame.Cancel.Left + shift, FFrame.Cancel.Top);
+    BtnOK->move(FFrame.OK.Left + shift, FFrame.OK.Top);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());

@@ -4,10 +4,12 @@
 // area from the items of that page. Every control edits its item's temporary
 // value; TSettings::ShowSettings commits them when the dialog ends with OK.
 #include <QDialog>
+#include <QMargins>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "settings/dialog/dialog_scale.h"
 #include "settings/dialog/settings_page.h"
 #include "settings/settings.h"
 
@@ -86,7 +88,11 @@ private:
     TSettingsItem* ItemOfControl(const QObject* control) const;
 
     TSettingsPage FPage;
-    int FPageWidth = 0;  // width of the page area, fixed with the form's size
+    // The screen's density, fixed when the form is built, and the lengths it gives.
+    TDialogScale FScale;
+    TDialogFrame FFrame;
+    QMargins FControlMargins;
+    QMargins FGroupBoxMargins;
     bool FRebuilding = false;  // page controls are being built or freed
 };
 

@@ -21,8 +21,6 @@
 
 namespace {
 
-const QMargins ControlMargins(5, 2, 5, 2);
-const QMargins GroupBoxMargins(2, 2, 2, 2);
 constexpr const char* TagProperty = "Tag";
 constexpr const char* RowPanelProperty = "RowPanel";
 constexpr int NoLengthLimit = 32767;
@@ -78,7 +76,7 @@ void TFormSettings::CreateGroupBox(TSettingsItem& item) {
     box->setObjectName(FromUtf8(item.Name));
     box->setTitle(LiteralCaption(item.Caption));
     new TDockLayout(box);
-    Dock(MainPanel, box, TDock::Top, GroupBoxMargins);
+    Dock(MainPanel, box, TDock::Top, FGroupBoxMargins);
 }
 
 void TFormSettings::CreateCheckBox(TSettingsItem& item, const TPagePlace& place) {
@@ -92,9 +90,9 @@ void TFormSettings::CreateCheckBox(TSettingsItem& item, const TPagePlace& place)
     box->setText(LiteralCaption(item.Caption));
     box->setProperty(TagProperty, 0);
     // The given width, unless the caption needs more in the dialog's font.
-    if (item.Width != -1) box->setFixedWidth(std::max(item.Width, box->sizeHint().width()));
+    if (item.Width != -1) box->setFixedWidth(std::max(FScale.Px(item.Width), box->sizeHint().width()));
     SetHint(box, item.Hint);
-    Dock(container, box, inRow ? TDock::Left : TDock::Top, ControlMargins);
+    Dock(container, box, inRow ? TDock::Left : TDock::Top, FControlMargins);
     connect(box, &QCheckBox::toggled, this, [this, &item, box] {
         if (box->property(TagProperty).toInt() != 0) return;  // the program is filling the page
         FPage.CheckBoxClicked(item, box->isChecked());
@@ -110,7 +108,7 @@ QWidget* TFormSettings::CreateCaptionFrame(TSettingsItem& item, const TPagePlace
         row->setFrameShape(QFrame::NoFrame);
         row->setProperty(RowPanelProperty, true);
         new TDockLayout(row);
-        Dock(container, row, TDock::Top, ControlMargins);
+        Dock(container, row, TDock::Top, FControlMargins);
     }
     if (!item.Caption.empty()) {
         QWidget* labelContainer = row != nullptr ? row : container;
@@ -119,9 +117,9 @@ QWidget* TFormSettings::CreateCaptionFrame(TSettingsItem& item, const TPagePlace
         label->setText(FromUtf8(item.Caption));
         if (row != nullptr) {
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            Dock(row, label, TDock::Client, ControlMargins);
+            Dock(row, label, TDock::Client, FControlMargins);
         } else {
-            Dock(container, label, TDock::Top, ControlMargins);
+            Dock(container, label, TDock::Top, FControlMargins);
         }
     }
     return row != nullptr ? row : container;
@@ -129,16 +127,17 @@ QWidget* TFormSettings::CreateCaptionFrame(TSettingsItem& item, const TPagePlace
 
 void TFormSettings::PlaceItemControl(TSettingsItem& item, QWidget* control, QWidget* container, bool inRow) {
     control->setObjectName(FromUtf8(item.Name));
-    if (item.Width != -1) control->setFixedWidth(item.Width);
+    if (item.Width != -1) control->setFixedWidth(FScale.Px(item.Width));
     SetHint(control, item.Hint);
-    Dock(container, control, inRow ? TDock::Right : TDock::Top, ControlMargins);
+    Dock(container, control, inRow ? TDock::Right : TDock::Top, FControlMargins);
     if (inRow) FitRowHeight(container, control);
 }
 
 void TFormSettings::FitRowHeight(QWidget* row, QWidget* control) {
-    // Margins plus 10 plus the font's character height, and never less than the control needs.
-    const int byFont = ControlMargins.top() + ControlMargins.bottom() + 10 + QFontInfo(control->font()).pixelSize();
-    const int byControl = control->sizeHint().height() + ControlMargins.top() + ControlMargins.bottom();
+    // Margins plus the padding plus the font's character height, and never less than the control needs.
+    const int byFont = FControlMargins.top() + FControlMargins.bottom() + FScale.Px(dialog_design::RowPadding) +
+                       QFontInfo(control->font()).pixelSize();
+    const int byControl = control->sizeHint().height() + FControlMargins.top() + FControlMargins.bottom();
     row->setFixedHeight(std::max(byFont, byControl));
 }
 
@@ -169,8 +168,8 @@ void TFormSettings::CreateEdit(TSettingsItem& item, const TPagePlace& place, boo
 }
 
 int TFormSettings::ContentWidth(const QWidget* container) const {
-    if (container == nullptr || container == MainPanel) return FPageWidth;
-    const QMargins& docked = container->property(RowPanelProperty).toBool() ? ControlMargins : GroupBoxMargins;
+    if (container == nullptr || container == MainPanel) return FFrame.Page.Width;
+    const QMargins& docked = container->property(RowPanelProperty).toBool() ? FControlMargins : FGroupBoxMargins;
     const QMargins own = container->contentsMargins();
     return ContentWidth(container->parentWidget()) - docked.left() - docked.right() - own.left() - own.right();
 }
@@ -187,13 +186,13 @@ void TFormSettings::FitRowCaptions() {
                 continue;
             }
             const QSize size = inner->sizeHint().expandedTo(inner->minimumSize()).boundedTo(inner->maximumSize());
-            room -= size.width() + ControlMargins.left() + ControlMargins.right();
+            room -= size.width() + FControlMargins.left() + FControlMargins.right();
         }
         if (label == nullptr) continue;
-        room -= ControlMargins.left() + ControlMargins.right();
+        room -= FControlMargins.left() + FControlMargins.right();
         if (room <= 0 || label->sizeHint().width() <= room) continue;
         label->setWordWrap(true);
-        const int needed = label->heightForWidth(room) + ControlMargins.top() + ControlMargins.bottom();
+        const int needed = label->heightForWidth(room) + FControlMargins.top() + FControlMargins.bottom();
         if (needed > row->maximumHeight()) row->setFixedHeight(needed);
     }
 }
@@ -206,7 +205,7 @@ void TFormSettings::LayOutPage() {
         if (box == nullptr) continue;
         const QMargins frame = box->contentsMargins();
         const int content = static_cast<TDockLayout*>(box->layout())->contentHeight();
-        box->setFixedHeight(frame.top() + frame.bottom() + content + 2);
+        box->setFixedHeight(frame.top() + frame.bottom() + content + FScale.Px(2));
     }
 }
 

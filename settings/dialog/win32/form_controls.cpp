@@ -16,10 +16,8 @@ namespace {
 using TControl = TFormSettings::TControl;
 using TKind = TControl::TKind;
 
-constexpr TDockMargins ControlMargins{5, 2, 5, 2};
-constexpr TDockMargins GroupBoxMargins{2, 2, 2, 2};
 // The group box's frame and caption around what it holds: 24 pixels in all.
-constexpr TDockMargins GroupBoxInsets{6, 18, 6, 6};
+constexpr TDialogMargins GroupBoxInsets{6, 18, 6, 6};
 constexpr int NoLengthLimit = 32767;
 constexpr int CheckBoxGlyph = 20;       // the box and the gap before the caption
 constexpr int DefaultEditWidth = 121;   // an edit in a row without a width of its own
@@ -49,6 +47,11 @@ TBox Inside(const TBox& box, const TDockMargins& insets) {
 }
 
 }  // namespace
+
+TDockMargins TFormSettings::Margins(const TDialogMargins& design) const {
+    const TDialogMargins m = FScale.Margins(design);
+    return {m.Left, m.Top, m.Right, m.Bottom};
+}
 
 int TFormSettings::TextWidth(const std::wstring& text) const {
     int width = 0;
@@ -154,8 +157,8 @@ void TFormSettings::CreateGroupBox(TSettingsItem& item) {
     // Group boxes always stand directly on the page.
     TControl& box = AddControl(&item, nullptr, L"BUTTON", LiteralCaption(item.Caption), WS_VISIBLE | BS_GROUPBOX);
     box.Kind = TKind::GroupBox;
-    box.Margins = GroupBoxMargins;
-    SetWindowSubclass(box.Wnd, &TFormSettings::GroupBoxProc, 1, reinterpret_cast<DWORD_PTR>(&item));
+    box.Margins = Margins(dialog_design::GroupBoxMargins);
+    SetWindowSubclass(box.Wnd, &TFormSettings::GroupBoxProc, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 
 // Group boxes paint their frame and caption themselves, the frame stopping
@@ -163,9 +166,11 @@ void TFormSettings::CreateGroupBox(TSettingsItem& item) {
 // painting measured it shorter under some fonts: the frame touched the last
 // letter, and the longest caption lost its end).
 LRESULT CALLBACK TFormSettings::GroupBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                            DWORD_PTR item) {
+                                            DWORD_PTR data) {
     if (msg == WM_NCDESTROY) RemoveWindowSubclass(h, &TFormSettings::GroupBoxProc, 1);
-    if (msg != WM_PAINT) return DefSubclassProc(h, msg, wParam, lParam);
+    const auto* form = reinterpret_cast<const TFormSettings*>(data);
+    const TControl* box = form->ControlOf(h);
+    if (msg != WM_PAINT || !box || !box->Item) return DefSubclassProc(h, msg, wParam, lParam);
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(h, &paint);
     RECT client{};
@@ -177,15 +182,16 @@ LRESULT CALLBACK TFormSettings::GroupBoxProc(HWND h, UINT msg, WPARAM wParam, LP
     frame.top += metrics.tmHeight / 2;
     DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
     // As written: the window text doubles '&' so that it is no shortcut mark.
-    const std::wstring caption = WideFromUtf8(reinterpret_cast<const TSettingsItem*>(item)->Caption);
+    const std::wstring caption = WideFromUtf8(box->Item->Caption);
     if (!caption.empty()) {
         const int width = DrawnTextWidth(dc, caption);
-        RECT gap{client.left + CaptionIndent, client.top, client.left + CaptionIndent + width + 2 * CaptionGap,
+        const int indent = form->Px(CaptionIndent), captionGap = form->Px(CaptionGap);
+        RECT gap{client.left + indent, client.top, client.left + indent + width + 2 * captionGap,
                  client.top + metrics.tmHeight};
         FillRect(dc, &gap, GetSysColorBrush(COLOR_BTNFACE));
         SetTextColor(dc, GetSysColor(IsWindowEnabled(h) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
         SetBkMode(dc, TRANSPARENT);
-        TextOutW(dc, gap.left + CaptionGap, client.top, caption.c_str(), static_cast<int>(caption.size()));
+        TextOutW(dc, gap.left + captionGap, client.top, caption.c_str(), static_cast<int>(caption.size()));
     }
     SelectObject(dc, old);
     EndPaint(h, &paint);
@@ -199,11 +205,11 @@ void TFormSettings::CreateCheckBox(TSettingsItem& item, const TPagePlace& place)
     TControl& box = AddControl(&item, container, L"BUTTON", LiteralCaption(item.Caption),
                                WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
     box.Kind = TKind::CheckBox;
-    box.Margins = ControlMargins;
+    box.Margins = Margins(dialog_design::ControlMargins);
     box.Side = inRow ? TDockSide::Left : TDockSide::Top;
-    box.Height = std::max(17, FCharHeight + 4);
+    box.Height = std::max(Px(17), FCharHeight + Px(4));
     // The given width, unless the caption needs more.
-    box.Width = std::max(item.Width, TextWidth(WideFromUtf8(item.Caption)) + CheckBoxGlyph);
+    box.Width = std::max(Px(item.Width), TextWidth(WideFromUtf8(item.Caption)) + Px(CheckBoxGlyph));
     SetHint(box.Wnd, item.Hint);
 }
 
@@ -213,15 +219,15 @@ TFormSettings::TControl* TFormSettings::CreateCaptionFrame(TSettingsItem& item, 
     if (place.InRow) {
         row = &AddControl(nullptr, box, nullptr, L"", 0);
         row->Kind = TKind::Row;
-        row->Margins = ControlMargins;
+        row->Margins = Margins(dialog_design::ControlMargins);
     }
     if (!item.Caption.empty()) {
         TControl& label = AddControl(nullptr, row ? row : box, L"STATIC", WideFromUtf8(item.Caption),
                                      WS_VISIBLE | SS_LEFT | SS_NOPREFIX | (row ? SS_CENTERIMAGE : 0));
         label.Kind = TKind::Label;
-        label.Margins = ControlMargins;
+        label.Margins = Margins(dialog_design::ControlMargins);
         label.Side = row ? TDockSide::Client : TDockSide::Top;
-        label.Height = FCharHeight + 2;
+        label.Height = FCharHeight + Px(2);
         label.Width = TextWidth(WideFromUtf8(item.Caption));
     }
     return row ? row : box;
@@ -240,10 +246,10 @@ void TFormSettings::CreateComboBox(TSettingsItem& item, const TPagePlace& place,
         SendMessageW(combo.Wnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
         widest = std::max(widest, TextWidth(entry));
     }
-    combo.Margins = ControlMargins;
+    combo.Margins = Margins(dialog_design::ControlMargins);
     combo.Side = inRow ? TDockSide::Right : TDockSide::Top;
-    combo.Height = static_cast<int>(SendMessageW(combo.Wnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0)) + 6;
-    combo.Width = item.Width != -1 ? item.Width : widest + GetSystemMetrics(SM_CXVSCROLL) + 12;
+    combo.Height = static_cast<int>(SendMessageW(combo.Wnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0)) + Px(6);
+    combo.Width = item.Width != -1 ? Px(item.Width) : widest + GetSystemMetrics(SM_CXVSCROLL) + Px(12);
     SetHint(combo.Wnd, item.Hint);
 }
 
@@ -254,10 +260,10 @@ void TFormSettings::CreateEdit(TSettingsItem& item, const TPagePlace& place, boo
                                 WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | (password ? ES_PASSWORD : 0),
                                 WS_EX_CLIENTEDGE);
     edit.Kind = TKind::Edit;
-    edit.Margins = ControlMargins;
+    edit.Margins = Margins(dialog_design::ControlMargins);
     edit.Side = inRow ? TDockSide::Right : TDockSide::Top;
-    edit.Height = FCharHeight + 8;
-    edit.Width = item.Width != -1 ? item.Width : DefaultEditWidth;
+    edit.Height = FCharHeight + Px(8);
+    edit.Width = Px(item.Width != -1 ? item.Width : DefaultEditWidth);
     SendMessageW(edit.Wnd, EM_SETLIMITTEXT, maxLen > 0 ? maxLen : NoLengthLimit, 0);
     if (integer)
         SetWindowSubclass(edit.Wnd, &TFormSettings::IntegerEditProc, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -269,7 +275,7 @@ int TFormSettings::ContentWidth(const TControl* container) const {
     GetClientRect(MainPanel, &page);
     if (container == nullptr) return page.right;
     const int outer = ContentWidth(container->Container) - container->Margins.Left - container->Margins.Right;
-    return container->Kind == TKind::GroupBox ? outer - GroupBoxInsets.Left - GroupBoxInsets.Right : outer;
+    return container->Kind == TKind::GroupBox ? outer - Px(GroupBoxInsets.Left) - Px(GroupBoxInsets.Right) : outer;
 }
 
 void TFormSettings::LayOutPage() {
@@ -289,7 +295,8 @@ void TFormSettings::LayOutPage() {
             room -= c->Width + c->Margins.Left + c->Margins.Right;
             tallest = std::max(tallest, c->Height + c->Margins.Top + c->Margins.Bottom);
         }
-        row->Height = std::max(ControlMargins.Top + ControlMargins.Bottom + 10 + FFontPixels, tallest);
+        const TDockMargins margins = Margins(dialog_design::ControlMargins);
+        row->Height = std::max(margins.Top + margins.Bottom + Px(dialog_design::RowPadding) + FFontPixels, tallest);
         if (!label) continue;
         room -= label->Margins.Left + label->Margins.Right;
         if (room <= 0 || label->Width <= room) continue;
@@ -310,7 +317,7 @@ void TFormSettings::LayOutPage() {
         std::vector<TDockEntry> inner;
         for (const auto& c : ControlList)
             if (c->Container == box.get()) inner.push_back({c->Side, c->Margins, c->Width, c->Height});
-        box->Height = GroupBoxInsets.Top + GroupBoxInsets.Bottom + DockContentHeight(inner);
+        box->Height = Px(GroupBoxInsets.Top) + Px(GroupBoxInsets.Bottom) + DockContentHeight(inner);
     }
     RECT page{};
     GetClientRect(MainPanel, &page);
@@ -349,10 +356,10 @@ void TFormSettings::PlaceControls(const TControl* container, const TBox& area) {
         TControl& c = *inside[i];
         const TBox& b = boxes[i];
         if (c.Wnd) {
-            const int height = c.Kind == TKind::ComboBox ? b.Height + ComboDropHeight : b.Height;
+            const int height = c.Kind == TKind::ComboBox ? b.Height + Px(ComboDropHeight) : b.Height;
             MoveWindow(c.Wnd, b.Left, b.Top, b.Width, height, FALSE);
         }
-        if (c.Kind == TKind::GroupBox) PlaceControls(&c, Inside(b, GroupBoxInsets));
+        if (c.Kind == TKind::GroupBox) PlaceControls(&c, Inside(b, Margins(GroupBoxInsets)));
         if (c.Kind == TKind::Row) PlaceControls(&c, b);
     }
 }

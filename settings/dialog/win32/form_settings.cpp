@@ -10,11 +10,7 @@
 namespace win32dialog {
 namespace {
 
-constexpr int PanelHeight = 40;
-constexpr int ButtonWidth = 75;
-constexpr int ButtonHeight = 25;
-constexpr int TreeWidth = 130;
-constexpr int FontPixels = 11;  // 8 points on a 96 dpi screen, the size the pages are laid out for
+constexpr int FontPoints = 8;  // 11 pixels on a 96 dpi screen, the size the pages are laid out for
 constexpr int DialogStretch = 95;  // per cent of the font's usual width
 constexpr int IdOK = 1001;      // not IDOK: Enter in an edit must not end the dialog
 constexpr int IdCancel = 1002;
@@ -23,11 +19,22 @@ constexpr UINT WM_SELECTPAGE = WM_APP + 1;  // lParam: the page node the keyboar
 constexpr const wchar_t* FormClass = L"Vornika.FormSettings";
 constexpr const wchar_t* PageClass = L"Vornika.SettingsPage";
 
+// The system's dots per inch: the program is DPI aware for the system, so
+// this is the density of the whole session (96 for a program that is not).
+int SystemDpi() {
+    int dpi = 96;
+    if (HDC screen = GetDC(nullptr)) {
+        dpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+    }
+    return dpi > 0 ? dpi : 96;
+}
+
 }  // namespace
 
 TFormSettings::TFormSettings(TSettings& settings, const std::string& caption, int width, int height,
                              std::vector<std::string> PasswordItems)
-    : Settings(&settings), FPage(settings, *this, std::move(PasswordItems)) {
+    : Settings(&settings), FPage(settings, *this, std::move(PasswordItems)), FScale(TDialogScale::ForDpi(SystemDpi())) {
     CreateForm(caption, width, height);
     AddTreeNodes();
     for (HTREEITEM g = TreeView_GetRoot(TreeView); g; g = TreeView_GetNextSibling(TreeView, g))
@@ -63,14 +70,16 @@ void TFormSettings::CreateForm(const std::string& caption, int width, int height
     (void)registered;
 
     // Tahoma at 95 % of its width, as the Qt dialog stretches its font: the
-    // longest captions of the catalogue then fit the page and the tree.
-    const auto makeFont = [](int averageWidth) {
-        return CreateFontW(-FontPixels, averageWidth, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    // longest captions of the catalogue then fit the page and the tree. Its
+    // points at the system's density, as the system sizes its own fonts.
+    const int fontPixels = MulDiv(FontPoints, SystemDpi(), 72);
+    const auto makeFont = [fontPixels](int averageWidth) {
+        return CreateFontW(-fontPixels, averageWidth, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                            L"Tahoma");
     };
     FFont = makeFont(0);
-    FFontPixels = FontPixels;
+    FFontPixels = fontPixels;
     if (HDC dc = GetDC(nullptr)) {
         HGDIOBJ old = SelectObject(dc, FFont);
         TEXTMETRICW tm{};
@@ -91,9 +100,10 @@ void TFormSettings::CreateForm(const std::string& caption, int width, int height
     FBoldFont = CreateFontIndirectW(&bold);
 
     // A small tool window of fixed size, centred on the work area.
+    const TDialogFrame layout = FScale.Frame(width, height);
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     const DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME;
-    RECT frame{0, 0, width, height};
+    RECT frame{0, 0, layout.Client.Width, layout.Client.Height};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     const int outerW = frame.right - frame.left, outerH = frame.bottom - frame.top;
     RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -104,36 +114,35 @@ void TFormSettings::CreateForm(const std::string& caption, int width, int height
                              nullptr, GetModuleHandleW(nullptr), this);
 
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    const int pageHeight = std::max(0, height - PanelHeight);
-    Panel = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_ETCHEDFRAME, 0, pageHeight, width,
-                            PanelHeight, Window, nullptr, instance, nullptr);
+    const auto child = [&](DWORD childExStyle, const wchar_t* windowClass, const wchar_t* text, DWORD childStyle,
+                           const TDialogBox& at, HMENU id, void* param) {
+        return CreateWindowExW(childExStyle, windowClass, text, WS_CHILD | WS_VISIBLE | childStyle, at.Left, at.Top,
+                               at.Width, at.Height, Window, id, instance, param);
+    };
+    const auto onBar = [&layout](TDialogBox button) {
+        button.Top += layout.Bar.Top;
+        return button;
+    };
+    Panel = child(0, L"STATIC", L"", SS_ETCHEDFRAME, layout.Bar, nullptr, nullptr);
     // The page paints the background under its group boxes, which draw only
     // their frame and caption: it does not clip its children.
-    MainPanel = CreateWindowExW(WS_EX_CONTROLPARENT, PageClass, L"", WS_CHILD | WS_VISIBLE,
-                                TreeWidth, 0, std::max(0, width - TreeWidth), pageHeight, Window, nullptr, instance,
-                                this);
+    MainPanel = child(WS_EX_CONTROLPARENT, PageClass, L"", 0, layout.Page, nullptr, this);
     // A thin border leaves the longest page name room at the right.
-    TreeView = CreateWindowExW(0, WC_TREEVIEWW, L"",
-                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | TVS_SHOWSELALWAYS | TVS_FULLROWSELECT,
-                               0, 0,
-                               TreeWidth, pageHeight, Window, nullptr, instance, nullptr);
-    // 20 pixels between the buttons and to the right edge.
-    const int buttonTop = PanelHeight / 2 - ButtonHeight / 2;
-    BtnCancel = CreateWindowExW(0, L"BUTTON", L"Отмена", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                                width - ButtonWidth - 20, pageHeight + buttonTop, ButtonWidth, ButtonHeight, Window,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdCancel)), instance, nullptr);
-    BtnOK = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                            width - 2 * ButtonWidth - 40, pageHeight + buttonTop, ButtonWidth, ButtonHeight, Window,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOK)), instance, nullptr);
+    TreeView = child(0, WC_TREEVIEWW, L"", WS_TABSTOP | WS_BORDER | TVS_SHOWSELALWAYS | TVS_FULLROWSELECT, layout.Tree,
+                     nullptr, nullptr);
+    BtnCancel = child(0, L"BUTTON", L"Отмена", WS_TABSTOP | BS_PUSHBUTTON, onBar(layout.Cancel),
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdCancel)), nullptr);
+    BtnOK = child(0, L"BUTTON", L"OK", WS_TABSTOP | BS_PUSHBUTTON, onBar(layout.OK),
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOK)), nullptr);
     // The buttons sit on the bar, above it in the z-order.
     SetWindowPos(Panel, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     for (HWND w : {TreeView, BtnOK, BtnCancel}) SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
-    TreeView_SetIndent(TreeView, 16);
+    TreeView_SetIndent(TreeView, Px(dialog_design::TreeIndent));
 
     FToolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Window, nullptr, instance,
                                nullptr);
-    SendMessageW(FToolTip, TTM_SETMAXTIPWIDTH, 0, 400);
+    SendMessageW(FToolTip, TTM_SETMAXTIPWIDTH, 0, Px(400));
 }
 
 LRESULT CALLBACK TFormSettings::FormProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -235,7 +244,7 @@ void TFormSettings::PaintTreeNode(const NMTVCUSTOMDRAW& draw) const {
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     SetBkMode(dc, TRANSPARENT);
-    TextOutW(dc, label.left + 2, row.top + (row.bottom - row.top - metrics.tmHeight) / 2, text.c_str(),
+    TextOutW(dc, label.left + Px(2), row.top + (row.bottom - row.top - metrics.tmHeight) / 2, text.c_str(),
              static_cast<int>(text.size()));
     SelectObject(dc, old);
     if (selected && GetFocus() == TreeView) DrawFocusRect(dc, &row);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/dialog/dialog_scale.h"
 #include "settings/dialog/settings_page.h"
 #include "settings/dialog/win32/dock_rects.h"
 #include "settings/settings.h"
@@ -97,12 +98,16 @@ private:
     void SetEditText(TControl& control, const std::wstring& text, int maxLen);
 
     TSettingsPage FPage;
+    // The system's density, fixed when the form is built.
+    TDialogScale FScale;
     std::vector<std::unique_ptr<TControl>> ControlList;
     HFONT FFont = nullptr;
     HFONT FBoldFont = nullptr;  // the tree's group headings
     HWND FToolTip = nullptr;
     int FCharHeight = 13;  // the dialog font's line height in pixels
     int FFontPixels = 11;  // its character height (the em), as the font was asked for
+    int Px(int v) const { return FScale.Px(v); }
+    TDockMargins Margins(const TDialogMargins& design) const;
     bool FRebuilding = false;
     bool FDone = false;
     int FResult = 2;

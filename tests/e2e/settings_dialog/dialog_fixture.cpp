@@ -26,9 +26,13 @@ public:
     void SetUp() override {
         FSession = std::make_unique<testsupport::XSession>(testsupport::XSession::Options{1280, 1024});
         ASSERT_TRUE(FSession->ok()) << "Xvfb did not start";
+        // The desktop's density, published before Qt connects, as a desktop does.
+        if (TestDpi != 96) FSession->SetResources("Xft.dpi:\t" + std::to_string(TestDpi) + "\n");
         setenv("DISPLAY", FSession->display().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+        // As the program runs Qt: device pixels, fonts at Xft.dpi.
+        setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
         unsetenv("QT_SCALE_FACTOR");
         FApp = std::make_unique<QApplication>(FArgc, FArgv);
     }

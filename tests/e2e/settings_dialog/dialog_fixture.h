@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "common/screen_scale.h"
 #include "common/version.h"
 #include "settings/dialog/form_settings.h"
 #include "settings/settings.h"
@@ -23,6 +24,15 @@ class QTreeWidgetItem;
 namespace dialogtest {
 
 inline const char* const Caption = "Настройки (ver. " VORNIKA_VERSION ")";
+
+// The desktop's density (Xft.dpi) the tests run at: 96 here, 192 in the
+// second program built from these tests (CMakeLists.txt).
+#ifndef VORNIKA_DIALOG_TEST_DPI
+#define VORNIKA_DIALOG_TEST_DPI 96
+#endif
+inline constexpr int TestDpi = VORNIKA_DIALOG_TEST_DPI;
+// A length of the dialog's design at that density.
+inline int Px(int v) { return ScaleLength(v, TestDpi / 96.0); }
 
 testsupport::XSession& Session();
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -33,7 +34,9 @@ const PageCase Pages[] = {
 TEST_F(SettingsDialogTest, WindowFrameButtonsAndTree) {
     const int result = RunDialog([](TFormSettings& form) {
         EXPECT_EQ(form.windowTitle(), Q(Caption));
-        EXPECT_EQ(form.size(), QSize(560, 320));
+        EXPECT_EQ(form.size(), QSize(Px(560), Px(320)));
+        // The text at the desktop's density, once: 8 points.
+        EXPECT_NEAR(QFontInfo(form.font()).pixelSize(), 8 * TestDpi / 72.0, 1);
         EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "the dialog must not be resizable";
         EXPECT_EQ(form.windowType(), Qt::Tool);
         EXPECT_TRUE(form.isModal());
@@ -41,16 +44,16 @@ TEST_F(SettingsDialogTest, WindowFrameButtonsAndTree) {
         EXPECT_LE((form.geometry().center() - screen.center()).manhattanLength(), 2) << "not centred";
 
         // The bar spans the bottom; the buttons keep 20 pixels to each other and to the right edge.
-        EXPECT_EQ(form.Panel->geometry(), QRect(0, 320 - 40, 560, 40));
+        EXPECT_EQ(form.Panel->geometry(), QRect(0, Px(280), Px(560), Px(320) - Px(280)));
         EXPECT_EQ(form.BtnOK->text(), "OK");
         EXPECT_EQ(form.BtnCancel->text(), Q("Отмена"));
-        EXPECT_EQ(form.BtnCancel->geometry(), QRect(560 - 75 - 20, 8, 75, 25));
-        EXPECT_EQ(form.BtnOK->geometry(), QRect(560 - 75 - 75 - 40, 8, 75, 25));
+        EXPECT_EQ(form.BtnCancel->geometry(), QRect(Px(560) - Px(75) - Px(20), Px(8), Px(75), Px(25)));
+        EXPECT_EQ(form.BtnOK->geometry(), QRect(Px(560) - 2 * Px(75) - 2 * Px(20), Px(8), Px(75), Px(25)));
         EXPECT_FALSE(form.BtnOK->isDefault() || form.BtnOK->autoDefault());
         EXPECT_FALSE(form.BtnCancel->isDefault() || form.BtnCancel->autoDefault());
 
-        EXPECT_EQ(form.TreeView->geometry(), QRect(0, 0, 130, 280));
-        EXPECT_EQ(form.MainPanel->geometry(), QRect(130, 0, 430, 280));
+        EXPECT_EQ(form.TreeView->geometry(), QRect(0, 0, Px(130), Px(280)));
+        EXPECT_EQ(form.MainPanel->geometry(), QRect(Px(130), 0, Px(560) - Px(130), Px(280)));
         EXPECT_FALSE(form.TreeView->rootIsDecorated());
         EXPECT_FALSE(form.TreeView->itemsExpandable());
         EXPECT_TRUE(form.TreeView->isHeaderHidden());
@@ -115,7 +118,7 @@ void CheckPageLayout(TFormSettings& form, const TSettings& settings, const std::
         EXPECT_TRUE(control->isVisible());
         EXPECT_TRUE(form.MainPanel->rect().contains(RectIn(control, form.MainPanel))) << "cut off by the page";
         if (item.Width != -1 && item.ItemType != TSettingsType::stCheckBox) {
-            EXPECT_EQ(control->width(), item.Width);
+            EXPECT_EQ(control->width(), Px(item.Width));
         }
         EXPECT_EQ(control->toolTip(), Q(item.Hint));
         if (control->parentWidget() == form.MainPanel) topLevel.push_back(control);
@@ -134,7 +137,7 @@ void CheckPageLayout(TFormSettings& form, const TSettings& settings, const std::
                     EXPECT_TRUE(box->contentsRect().contains(inner->geometry())) << inner->objectName().toStdString();
                     lowest = std::max(lowest, inner->geometry().bottom());
                 }
-                EXPECT_LE(box->contentsRect().bottom() - lowest, 6);
+                EXPECT_LE(box->contentsRect().bottom() - lowest, Px(6));
                 break;
             }
             case TSettingsType::stCheckBox: {
@@ -144,14 +147,14 @@ void CheckPageLayout(TFormSettings& form, const TSettings& settings, const std::
                 // The given width at least, and never less than the caption needs.
                 EXPECT_GE(box->width(), box->sizeHint().width()) << "caption cut";
                 if (item.Width != -1) {
-                    EXPECT_GE(box->width(), item.Width);
+                    EXPECT_GE(box->width(), Px(item.Width));
                 }
                 if (!item.ForEdit.empty()) {
                     // At the left of its edit's row.
                     QWidget* edit = form.FindItemControl(item.ForEdit);
                     ASSERT_NE(edit, nullptr);
                     EXPECT_EQ(box->parentWidget(), edit->parentWidget());
-                    EXPECT_EQ(box->x(), 5);
+                    EXPECT_EQ(box->x(), Px(5));
                     EXPECT_LT(box->geometry().right(), edit->x());
                 }
                 break;
@@ -176,7 +179,7 @@ void CheckPageLayout(TFormSettings& form, const TSettings& settings, const std::
                 EXPECT_EQ(label != nullptr, !item.Caption.empty()) << "caption label";
                 if (inRow) {
                     // The control at the right of the row, the label filling the left.
-                    EXPECT_EQ(control->geometry().right(), row->width() - 1 - 5);
+                    EXPECT_EQ(control->geometry().right(), row->width() - 1 - Px(5));
                     EXPECT_GE(control->y(), 0);
                     EXPECT_LE(control->geometry().bottom(), row->height() - 1);
                     if (label != nullptr) {
@@ -219,7 +222,8 @@ TEST_F(SettingsDialogTest, EveryPageIsBuiltFromItsItems) {
                     EXPECT_EQ(item.FormSettingItems, nullptr) << item.Name;
                 }
             }
-            const QString file = artefacts + QString("/settings-page-%1.png").arg(p.position);
+            const QString density = TestDpi == 96 ? QString() : QString("%1dpi-").arg(TestDpi);
+            const QString file = artefacts + QString("/settings-%1page-%2.png").arg(density).arg(p.position);
             EXPECT_TRUE(form.grab().save(file, "PNG")) << file.toStdString();
         }
         // Check boxes built before the group box they name stand above it on the page.

@@ -3,11 +3,15 @@
 // defaults in order), the integer rules, and what OK and Cancel leave on disk.
 // The dialog runs its own modal loop; each test's script runs inside it from
 // a timer and drives the controls with the messages a user's input produces.
+// The layout tests also run on a desktop of 192 dpi (tests/e2e/win32_shell
+// sets it in a Wine prefix of its own and names it in VORNIKA_TEST_DPI): the
+// dialog is then laid out twice as large, and must stay as readable.
 #include <gtest/gtest.h>
 
 #include "settings/dialog/win32/form_settings.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +19,7 @@
 #include <sstream>
 
 #include "app/settings_catalogue.h"
+#include "common/screen_scale.h"
 #include "common/text.h"
 #include "common/version.h"
 #include "common/wide_text.h"
@@ -38,6 +43,15 @@ const PageCase Pages[] = {
     {"Общие", "Форма", 1},    {"Общие", "Автоматизация", 2},  {"Общие", "Скриншот", 3},
     {"Загрузка", "Размер", 5}, {"Загрузка", "Настройки", 6}, {"Загрузка", "Прокси", 7},
 };
+
+// The system DPI the test runs at, as its runner set it; 96 unless named.
+int TestDpi() {
+    const char* named = std::getenv("VORNIKA_TEST_DPI");
+    return named && std::atoi(named) > 0 ? std::atoi(named) : 96;
+}
+
+// A length of the dialog's design at the test's density.
+int Px(int v) { return ScaleLength(v, TestDpi() / 96.0); }
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -296,10 +310,13 @@ void TypeInto(TFormSettings& form, HWND edit, const std::string& text) {
 TEST_F(Win32SettingsDialog, WindowFrameButtonsAndTree) {
     const int result = RunDialog([](TFormSettings& form) {
         EXPECT_EQ(TextOf(form.Window), Caption);
+        HDC screen = GetDC(nullptr);
+        ASSERT_EQ(GetDeviceCaps(screen, LOGPIXELSX), TestDpi()) << "the desktop is not at the density asked for";
+        ReleaseDC(nullptr, screen);
         RECT client{};
         GetClientRect(form.Window, &client);
-        EXPECT_EQ(client.right, 560);
-        EXPECT_EQ(client.bottom, 320);
+        EXPECT_EQ(client.right, Px(560));
+        EXPECT_EQ(client.bottom, Px(320));
         const LONG_PTR style = GetWindowLongPtrW(form.Window, GWL_STYLE);
         EXPECT_FALSE(style & (WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX)) << "fixed size, no extra buttons";
         EXPECT_TRUE(GetWindowLongPtrW(form.Window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
@@ -309,22 +326,25 @@ TEST_F(Win32SettingsDialog, WindowFrameButtonsAndTree) {
         EXPECT_LE(std::abs((outer.left + outer.right) - (work.left + work.right)), 2) << "not centred";
         EXPECT_LE(std::abs((outer.top + outer.bottom) - (work.top + work.bottom)), 2) << "not centred";
 
-        // Found by their captions; 20 pixels to each other and to the right edge.
+        // Found by their captions; 20 pixels to each other and to the right
+        // edge. At another density each position and size is scaled on its own.
         HWND ok = FindByCaption(form.Window, "OK", "Button");
         HWND cancel = FindByCaption(form.Window, "Отмена", "Button");
         ASSERT_EQ(ok, form.BtnOK);
         ASSERT_EQ(cancel, form.BtnCancel);
         const RECT cancelAt = RectIn(cancel, form.Window), okAt = RectIn(ok, form.Window);
+        const int buttonTop = Px(280) + Px(8);
         EXPECT_EQ((std::vector<LONG>{cancelAt.left, cancelAt.top, cancelAt.right, cancelAt.bottom}),
-                  (std::vector<LONG>{560 - 20 - 75, 280 + 8, 560 - 20, 280 + 8 + 25}));
+                  (std::vector<LONG>{Px(560) - Px(20) - Px(75), buttonTop, Px(560) - Px(20), buttonTop + Px(25)}));
         EXPECT_EQ((std::vector<LONG>{okAt.left, okAt.top, okAt.right, okAt.bottom}),
-                  (std::vector<LONG>{560 - 40 - 150, 280 + 8, 560 - 40 - 75, 280 + 8 + 25}));
+                  (std::vector<LONG>{Px(560) - 2 * Px(20) - 2 * Px(75), buttonTop, Px(560) - 2 * Px(20) - Px(75),
+                                     buttonTop + Px(25)}));
         EXPECT_FALSE(GetWindowLongPtrW(ok, GWL_STYLE) & BS_DEFPUSHBUTTON) << "Enter must not end the dialog";
         const RECT tree = RectIn(form.TreeView, form.Window), page = RectIn(form.MainPanel, form.Window);
         EXPECT_EQ((std::vector<LONG>{tree.left, tree.top, tree.right, tree.bottom}),
-                  (std::vector<LONG>{0, 0, 130, 280}));
+                  (std::vector<LONG>{0, 0, Px(130), Px(280)}));
         EXPECT_EQ((std::vector<LONG>{page.left, page.top, page.right, page.bottom}),
-                  (std::vector<LONG>{130, 0, 560, 280}));
+                  (std::vector<LONG>{Px(130), 0, Px(560), Px(280)}));
 
         // Groups bold, pages under them in the catalogue's order.
         for (const PageCase& p : Pages) {
@@ -392,7 +412,7 @@ void CheckItemShown(TFormSettings& form, const TSettingsItem& item) {
             }
         }
         if (item.Width != -1) {
-            EXPECT_EQ(at.right - at.left, item.Width);
+            EXPECT_EQ(at.right - at.left, Px(item.Width));
         }
     }
     if (!item.Group.empty() && item.ForEdit.empty()) {
@@ -442,8 +462,10 @@ TEST_F(Win32SettingsDialog, EveryPageShowsItsItemsInOrder) {
                     lastTop = at.top;
                 }
             }
+            const std::string density = TestDpi() == 96 ? "" : std::to_string(TestDpi()) + "dpi-";
             EXPECT_TRUE(TWindowPicture(form.Window)
-                            .Save(artefacts / ("win32-settings-page-" + std::to_string(p.position) + ".bmp")));
+                            .Save(artefacts / ("win32-settings-" + density + "page-" + std::to_string(p.position) +
+                                               ".bmp")));
         }
         // A check box built before the group box it names stands above it.
         ChoosePage(form, "Скриншот");
