@@ -168,7 +168,7 @@ std::string Absolute(const std::string& path, const std::string& cwd) {
 // Items that are neither addresses nor absolute paths are files named
 // relative to the working folder.
 bool IsRelativeFileItem(const std::string& item) {
-    return !item.empty() && item.front() != '/' && item.find("://") == std::string::npos;
+    return !item.empty() && item.find("://") == std::string::npos && !PathFromUtf8(item).is_absolute();
 }
 
 }  // namespace

@@ -173,6 +173,12 @@ TEST(CommandLine, RelativePathsTravelAsAbsoluteOnes) {
     EXPECT_EQ(ParseCommandLine(app::CommandArguments(upload, NativePath("/home/u"))).Items,
               (Args{NativePath("/home/u/a.png"), NativePath("/home/u/b/c.jpg"), NativePath("/abs/d.gif"),
                     "http://h/e.png", NativePath("/home/u/-f.png")}));
+#ifdef _WIN32
+    // A path without a drive is a place on the working folder's drive.
+    const TCommandLine driveless = ParseCommandLine({"upload", "/abs/d.gif", "\\abs\\e.gif"});
+    EXPECT_EQ(ParseCommandLine(app::CommandArguments(driveless, "D:\\work")).Items,
+              (Args{"D:\\abs\\d.gif", "D:\\abs\\e.gif"}));
+#endif
 }
 
 TEST(CommandLine, TextsNameEveryCommandAndTheBackends) {
