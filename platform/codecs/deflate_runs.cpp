@@ -163,17 +163,20 @@ void RunDeflater::Tokenize(const uint8_t* d, std::size_t n, std::size_t before) 
     // back1 and back3 say whether 1 and 3 bytes lie behind; only the first
     // positions of a stream lack them. Returns where the next token starts.
     auto step = [&](std::size_t i, bool back1, bool back3) {
-        const uint8_t b = d[i];
+        // Bytes behind are read through a pointer at i: d[i - 1] would
+        // wrap the unsigned index at the start of a piece.
+        const uint8_t* at = d + i;
+        const uint8_t b = *at;
         const std::size_t room = std::min(kMaxRepeat, n - i);
         std::size_t len = 0;
         int dist = 0;
         if (room >= 3) {
-            if (back1 && d[i - 1] == b) {
-                len = MatchLength(d + i, d + i - 1, room);
+            if (back1 && at[-1] == b) {
+                len = MatchLength(at, at - 1, room);
                 dist = 1;
             }
-            if (len < room && back3 && d[i - 3] == b) {
-                const std::size_t pixel = MatchLength(d + i, d + i - 3, room);
+            if (len < room && back3 && at[-3] == b) {
+                const std::size_t pixel = MatchLength(at, at - 3, room);
                 if (pixel > len) {
                     len = pixel;
                     dist = 3;
