@@ -16,6 +16,7 @@
 #include "platform/win32/win32_parts.h"
 #include "platform/win32/win32_picture.h"
 #include "platform/win32/win32_tray_menu.h"
+#include "platform/win32/win32_windows.h"
 
 namespace platform::win32 {
 namespace {
@@ -66,6 +67,10 @@ public:
         FPictures.resize(FItems.size());
         FCaptions.assign(FItems.size(), std::wstring());
         if (!FMenuFont) FMenuFont = MenuFont();
+        // The density of the session, as the popup windows take it.
+        const platform::ScreenList screens = Win32Screens();
+        const platform::Screen* primary = platform::PrimaryScreen(screens);
+        FLayout = TrayMenuLayout::At(primary ? primary->scale : 1.0);
         for (std::size_t i = 0; i < FItems.size(); ++i) {
             const TrayMenuItem& item = FItems[i];
             if (item.caption == "-") {
@@ -73,7 +78,7 @@ public:
                 continue;
             }
             FCaptions[i] = WideFromUtf8(item.caption);
-            if (!item.imageResource.empty()) FPictures[i] = ResourceBitmap(item.imageResource, PictureSize());
+            if (!item.imageResource.empty()) FPictures[i] = TrayMenuPicture(item.imageResource, FLayout);
             // The caption stays the item's text (keyboard letters, readers); the program draws it.
             MENUITEMINFOW info{};
             info.cbSize = sizeof info;
@@ -139,12 +144,10 @@ private:
         return 0;
     }
 
-    static int PictureSize() { return GetSystemMetrics(SM_CXSMICON); }
-
     std::optional<LRESULT> MeasureItem(MEASUREITEMSTRUCT& measure) const {
         if (measure.CtlType != ODT_MENU || measure.itemData >= FCaptions.size()) return std::nullopt;
         ScreenDc dc = GetScreenDc();
-        const SIZE size = MeasureTrayMenuItem(dc.get(), FMenuFont.get(), FCaptions[measure.itemData], PictureSize());
+        const SIZE size = MeasureTrayMenuItem(dc.get(), FMenuFont.get(), FCaptions[measure.itemData], FLayout);
         measure.itemWidth = static_cast<UINT>(size.cx);
         measure.itemHeight = static_cast<UINT>(size.cy);
         return TRUE;
@@ -153,7 +156,7 @@ private:
     std::optional<LRESULT> DrawItem(const DRAWITEMSTRUCT& draw) const {
         if (draw.CtlType != ODT_MENU || draw.itemData >= FCaptions.size()) return std::nullopt;
         DrawTrayMenuItem(draw.hDC, draw.rcItem, FMenuFont.get(), FCaptions[draw.itemData],
-                         FPictures[draw.itemData].get(), PictureSize(), (draw.itemState & ODS_SELECTED) != 0);
+                         FPictures[draw.itemData].get(), FLayout, (draw.itemState & ODS_SELECTED) != 0);
         return TRUE;
     }
 
@@ -185,6 +188,7 @@ private:
     std::vector<BitmapHandle> FPictures;  // by item; null where it has none
     std::vector<std::wstring> FCaptions;   // by item
     FontHandle FMenuFont;
+    TrayMenuLayout FLayout;  // fixed when the menu is built
     UniqueMenu FMenu;
     bool FShown = false;
     bool FAdded = false;

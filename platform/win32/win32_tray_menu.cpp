@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/screen_scale.h"
+
 namespace platform::win32 {
 namespace {
 
@@ -18,18 +20,28 @@ SIZE CaptionSize(HDC dc, HFONT font, const std::wstring& caption) {
 
 }  // namespace
 
-SIZE MeasureTrayMenuItem(HDC dc, HFONT font, const std::wstring& caption, int pictureSize) {
+TrayMenuLayout TrayMenuLayout::At(double scale) {
+    TrayMenuLayout layout;
+    layout.factor = UsableScaleFactor(scale);
+    layout.margin = ScaleLength(kMargin, layout.factor);
+    layout.gap = ScaleLength(kGap, layout.factor);
+    layout.rightMargin = ScaleLength(kRightMargin, layout.factor);
+    layout.pictureSize = ScaleLength(kPicture, layout.factor);
+    return layout;
+}
+
+SIZE MeasureTrayMenuItem(HDC dc, HFONT font, const std::wstring& caption, const TrayMenuLayout& layout) {
     const SIZE text = CaptionSize(dc, font, caption);
-    const int width = TrayMenuLayout::kMargin + pictureSize + TrayMenuLayout::kGap + text.cx +
-                      TrayMenuLayout::kRightMargin;
-    const int height = std::max<int>(pictureSize, text.cy) + 2 * TrayMenuLayout::kMargin;
+    const int width = layout.margin + layout.pictureSize + layout.gap + text.cx + layout.rightMargin;
+    const int height = std::max<int>(layout.pictureSize, text.cy) + 2 * layout.margin;
     return {width, height};
 }
 
 void DrawTrayMenuItem(HDC dc, const RECT& rect, HFONT font, const std::wstring& caption, HBITMAP picture,
-                      int pictureSize, bool selected) {
+                      const TrayMenuLayout& layout, bool selected) {
     FillRect(dc, &rect, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_MENU));
-    const int pictureLeft = rect.left + TrayMenuLayout::kMargin;
+    const int pictureSize = layout.pictureSize;
+    const int pictureLeft = rect.left + layout.margin;
     if (picture) {
         MemoryDc source(CreateCompatibleDC(dc));
         if (source) {
@@ -42,7 +54,7 @@ void DrawTrayMenuItem(HDC dc, const RECT& rect, HFONT font, const std::wstring& 
         }
     }
     RECT text = rect;
-    text.left = pictureLeft + pictureSize + TrayMenuLayout::kGap;
+    text.left = pictureLeft + pictureSize + layout.gap;
     HGDIOBJ oldFont = SelectObject(dc, font);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     const COLORREF oldColour = SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
@@ -50,6 +62,16 @@ void DrawTrayMenuItem(HDC dc, const RECT& rect, HFONT font, const std::wstring& 
     SetTextColor(dc, oldColour);
     SetBkMode(dc, oldMode);
     SelectObject(dc, oldFont);
+}
+
+BitmapHandle TrayMenuPicture(const std::string& name, const TrayMenuLayout& layout) {
+    // The drawing for this density or the next denser one, so that smoothing only ever shrinks.
+    if (layout.factor > 1.0) {
+        if (layout.factor <= 1.5)
+            if (BitmapHandle picture = ResourceBitmap(name + "@150", layout.pictureSize)) return picture;
+        if (BitmapHandle picture = ResourceBitmap(name + "@200", layout.pictureSize)) return picture;
+    }
+    return ResourceBitmap(name, layout.pictureSize);
 }
 
 FontHandle MenuFont() {
