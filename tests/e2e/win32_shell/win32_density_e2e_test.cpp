@@ -47,32 +47,36 @@ TEST_F(Win32ShellE2E, MainWindowGrowsWithTheSystemDpiAndItsButtonsAnswerInScreen
     }
 }
 
-// The settings dialog at 192 dpi: its own layout tests (tests/unit/
-// win32_settings_dialog) run in this prefix at that density and hold it to
-// twice its size, each control inside its page, each name and caption whole.
+// The settings dialog on dense desktops: its own layout tests (tests/unit/
+// win32_settings_dialog) run in this prefix at each density and hold it to
+// its size times the factor (twice at 192, one and a half with its rounding
+// at 144), each control inside its page, each name and caption whole.
 TEST_F(Win32ShellE2E, SettingsDialogIsLaidOutForTheSystemDpi) {
     const std::string program = VORNIKA_WINDOWS_DIALOG_TESTS;
     ASSERT_TRUE(fs::exists(program)) << program << " is missing: run scripts/build-windows.sh";
-    SetSystemDpi(192);
     const std::vector<std::string> tests = {"WindowFrameButtonsAndTree", "EveryPageShowsItsItemsInOrder",
                                             "NamesAndCaptionsAreWholeAndClearOfFrames"};
     std::string filter = "--gtest_filter=";
     for (const std::string& t : tests) filter.append("Win32SettingsDialog.").append(t).append(":");
     const char* buildDir = std::getenv("VORNIKA_BUILD_DIR");
-    testsupport::Process::Options o;
-    o.argv = wineLauncher;
-    for (const std::string& a : {std::string("wine"), program, filter}) o.argv.push_back(a);
-    o.env = Env();
-    o.env["VORNIKA_TEST_DPI"] = "192";
-    // Its pictures of the pages go beside those of the other tests.
-    o.env["VORNIKA_BUILD_DIR"] = WindowsPath(buildDir ? buildDir : dir.Path().string());
-    o.workDir = dir.Path().string();
-    o.stdoutFile = dir.File("dialog-tests.txt");
-    const std::optional<int> status = testsupport::Process(o).Wait(180s);
-    const std::string output = testsupport::ReadFile(o.stdoutFile);
-    EXPECT_EQ(status, 0) << output;
-    for (const std::string& t : tests)
-        EXPECT_NE(output.find("[       OK ] Win32SettingsDialog." + t), std::string::npos) << t << " did not pass";
+    for (const int dpi : {192, 144}) {
+        SCOPED_TRACE("LogPixels " + std::to_string(dpi));
+        SetSystemDpi(dpi);
+        testsupport::Process::Options o;
+        o.argv = wineLauncher;
+        for (const std::string& a : {std::string("wine"), program, filter}) o.argv.push_back(a);
+        o.env = Env();
+        o.env["VORNIKA_TEST_DPI"] = std::to_string(dpi);
+        // Its pictures of the pages go beside those of the other tests.
+        o.env["VORNIKA_BUILD_DIR"] = WindowsPath(buildDir ? buildDir : dir.Path().string());
+        o.workDir = dir.Path().string();
+        o.stdoutFile = dir.File("dialog-tests-" + std::to_string(dpi) + ".txt");
+        const std::optional<int> status = testsupport::Process(o).Wait(180s);
+        const std::string output = testsupport::ReadFile(o.stdoutFile);
+        EXPECT_EQ(status, 0) << output;
+        for (const std::string& t : tests)
+            EXPECT_NE(output.find("[       OK ] Win32SettingsDialog." + t), std::string::npos) << t << " did not pass";
+    }
 }
 
 }  // namespace
