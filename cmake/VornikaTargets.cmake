@@ -63,9 +63,10 @@ endfunction()
 # slices, the UI hand-off); the ThreadSanitizer build runs these only.
 # EXCLUDE is a regular expression of files of the folder this build leaves out.
 # PREFIX goes before the name of each of its tests (a second program of the
-# same tests, run another way).
+# same tests, run another way). LOCK names what its tests share with others
+# of the same LOCK, so that they never run at the same time.
 function(vornika_test name)
-  cmake_parse_arguments(ARG "THREADS" "LABEL;EXCLUDE;PREFIX" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "LABEL;EXCLUDE;PREFIX;LOCK" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER sources EXCLUDE REGEX "${VORNIKA_OTHER_SYSTEM_SOURCES}")
   if(ARG_EXCLUDE)
@@ -79,6 +80,9 @@ function(vornika_test name)
   endif()
   # Each test property takes one value here: gtest_discover_tests splits lists.
   set(props LABELS ${ARG_LABEL} ENVIRONMENT "VORNIKA_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  if(ARG_LOCK)
+    list(APPEND props RESOURCE_LOCK ${ARG_LOCK})
+  endif()
   if(ARG_THREADS)
     add_dependencies(thread_tests ${name})
   endif()

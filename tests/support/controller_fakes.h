@@ -125,8 +125,13 @@ public:
         return *main;
     }
 
-    // The program's folder, with a trailing '/'.
-    std::string Folder() const { return dir.Path().string() + "/"; }
+    // The program's folder, with a trailing separator of this system (the
+    // program joins its own paths with it, '\\' on Windows).
+    std::string Folder() const { return Utf8FromPath(dir.Path() / ""); }
+    // A path below the program's folder, given with '/', in this system's form.
+    std::string InFolder(const std::string& relative) const {
+        return Utf8FromPath((dir.Path() / PathFromUtf8(relative)).make_preferred());
+    }
     std::string Ini() const { return ReadBytes(Folder() + "vornika.ini"); }
 
     TTempDir dir{"vornika-controller"};

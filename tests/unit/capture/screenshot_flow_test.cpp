@@ -114,7 +114,7 @@ protected:
     }
     TScreenshotFlow& Flow() { return c.main->Screenshots(); }
     TAppWindows& Windows() { return c.main->Windows(); }
-    std::string ShotFile() { return c.Folder() + "ScreenShots/!screenshot.png"; }
+    std::string ShotFile() { return c.InFolder("ScreenShots/!screenshot.png"); }
     // The colours of a picture, without its alpha (the screen has none, a PNG is opaque).
     static std::vector<uint32_t> Rgb(const Image& pic) {
         std::vector<uint32_t> out(pic.pixels);
@@ -254,7 +254,7 @@ TEST_F(ScreenshotFlow, CaptureThatCannotBeSavedIsReported) {
         screen.RunQueue();
         EXPECT_FALSE(Flow().isScreenshot);
         EXPECT_EQ(c.desktop.messages,
-                  writeFails ? std::vector<std::string>{"Unable to write to " + c.Folder() + "ScreenShots/!screenshot.png"}
+                  writeFails ? std::vector<std::string>{"Unable to write to " + c.InFolder("ScreenShots/!screenshot.png")}
                              : std::vector<std::string>{});
         EXPECT_EQ(Windows().pwOnePic != nullptr, !writeFails);
     }

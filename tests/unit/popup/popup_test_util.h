@@ -3,9 +3,6 @@
 // temporary picture files and an event recorder.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
