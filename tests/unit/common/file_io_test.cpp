@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <thread>
 
 #include "common/file_io.h"
@@ -88,6 +89,13 @@ TEST_F(FileIo, ConcurrentReplacementsAreEachWhole) {
             const TFileRead read = ReadWholeFile(path);
             ++reads;
             if (!read.Ok || (read.Content != a && read.Content != b)) ++torn;
+#ifdef _WIN32
+            // Where the system cannot rename over an open file (Wine), the
+            // writers wait for the reader to close it; a reader that reopens
+            // it at once for a whole second on a busy machine is no reader
+            // a user runs.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
         }
     });
     first.join();
