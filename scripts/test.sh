@@ -46,8 +46,17 @@ cmake --build build-tsan --parallel "$jobs" --target thread_tests
 # build-windows (tests that open windows bring X servers of their own), then
 # the Linux-side end-to-end test of vornika.exe under wine.
 if scripts/build-windows.sh; then
+  # Every program the tests started under wine must have ended: one left
+  # running keeps the prefix's wine server alive, so the wait for it is
+  # bounded and a leftover fails the stage.
   (cd build-windows && { ctest --output-on-failure --timeout 300 -j "$jobs"; s=$?
-    WINEPREFIX="$PWD/wineprefix" wineserver -w; exit $s; }) || status=1
+    if ! WINEPREFIX="$PWD/wineprefix" timeout 120 wineserver -w; then
+      echo "wine programs left running after the Windows tests:" >&2
+      ps -eo pid,etime,args | grep -i '[.]exe' >&2 || true
+      WINEPREFIX="$PWD/wineprefix" wineserver -k || true
+      s=1
+    fi
+    exit $s; }) || status=1
   { cmake -S . -B build -DVORNIKA_WINDOWS_BUILD_DIR="$PWD/build-windows" >/dev/null &&
     cmake --build build --parallel "$jobs" --target win32_shell_e2e_tests &&
     (cd build && ctest --output-on-failure --timeout 300 -R '^Win32ShellE2E\.'); } || status=1
