@@ -149,7 +149,9 @@ protected:
         x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2);
     }
 
-    bool MainWindowViewable(bool viewable) { return x.WaitForWindow("WndMain", viewable, 10000); }
+    // Up to 30 s: the first start in a cold prefix (the first test of a run)
+    // took 10 s once on a busy machine. The wait ends when the window does.
+    bool MainWindowViewable(bool viewable) { return x.WaitForWindow("WndMain", viewable, 30000); }
 
     // The screen as the X server holds it, windows included.
     Image Screen() const {
