@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -62,6 +63,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+        ASSERT_NO_FATAL_FAILURE(PreparePrefix());
         x.SetRootPicture(testsupport::DesktopPicture(x.width(), x.height()).pixels);
         x.SetWorkArea({0, 0, 1920, 1040});
         ASSERT_TRUE(fs::exists(VORNIKA_WINDOWS_EXE)) << VORNIKA_WINDOWS_EXE << " is missing: run scripts/build-windows.sh";
@@ -96,14 +98,39 @@ protected:
     }
 
     // Runs a tool of the build machine to its end; gives what it printed.
+    // One that has not ended in a minute is a failure of the test, not a
+    // step silently left half done.
     std::string Run(std::vector<std::string> argv, std::map<std::string, std::string> env) const {
         Process::Options o;
         o.argv = WineLauncher(std::move(argv));
         o.env = std::move(env);
         o.stdoutFile = dir.File("tool-output.txt");
         fs::remove(o.stdoutFile);  // written by appending
-        Process(o).Wait(10s);
+        const std::string command = o.argv.back();
+        EXPECT_TRUE(Process(o).Wait(60s).has_value()) << command << " did not end within a minute";
         return testsupport::ReadFile(o.stdoutFile);
+    }
+
+    // Makes the tests' prefix once, before the first test of a run uses it:
+    // made by the first wine command instead, it took 8 s on a quiet machine
+    // and more on a loaded one, and a first step cut short left the prefix
+    // half made.
+    void PreparePrefix() const {
+        const fs::path ready = fs::path(VORNIKA_WINE_PREFIX) / ".ready";
+        if (fs::exists(ready)) return;
+        std::map<std::string, std::string> env = Env();
+        env.erase("DISPLAY");
+        for (std::vector<std::string> tool : {std::vector<std::string>{"wineboot", "-i"}, {"wineserver", "-w"}}) {
+            Process::Options o;
+            o.argv = std::move(tool);
+            o.env = env;
+            o.unsetEnv = {"DISPLAY"};  // no desktop window on the test's X server
+            o.stdoutFile = dir.File("prefix-output.txt");
+            const std::optional<int> status = Process(o).Wait(300s);
+            ASSERT_EQ(status, 0) << o.argv.front() << " failed on the tests' prefix: "
+                                 << testsupport::ReadFile(o.stdoutFile);
+        }
+        std::ofstream{ready};
     }
 
     Process Wine(const std::vector<std::string>& args, const std::string& exe = "") {
