@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <thread>
 #include "platform/x11/xcb_reply.h"
 
 namespace testsupport {
@@ -218,6 +219,21 @@ std::vector<xcb_window_t> XSession::TrayIcons() const {
     walk(tree ? tree->parent : owner->owner, 0);
     if (icons.empty()) walk(owner->owner, 0);
     return icons;
+}
+
+std::optional<Rect> XSession::SettledTrayIcon(int timeoutMs) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::optional<Rect> last;
+    int agreeing = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::vector<xcb_window_t> icons = TrayIcons();
+        const std::optional<Rect> place = icons.empty() ? std::nullopt : std::optional<Rect>(Geometry(icons.front()));
+        agreeing = place && place->width > 1 && place->height > 1 && place == last ? agreeing + 1 : 0;
+        if (agreeing == 2) return place;
+        last = place;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::nullopt;
 }
 
 std::vector<uint32_t> XSession::Grab(const Rect& r) const {

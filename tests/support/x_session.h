@@ -55,6 +55,12 @@ public:
     std::vector<xcb_window_t> PopupWindows() const;
     // The program's icons docked in the tray host (viewable, WM_CLASS vornika).
     std::vector<xcb_window_t> TrayIcons() const;
+    // The place of the program's first tray icon once the tray host has laid
+    // it out: the host sizes and moves a docked icon (and its own panel) a
+    // moment after mapping it, so a place read at once can be left behind
+    // by the click that uses it. Waits until three readings 100 ms apart
+    // agree; nothing if no icon settles in time.
+    std::optional<Rect> SettledTrayIcon(int timeoutMs = 5000) const;
 
     // Root window pixels (0x00RRGGBB) of a rectangle.
     std::vector<uint32_t> Grab(const Rect& r) const;

@@ -355,8 +355,9 @@ protected:
     // Clicks far enough apart in time not to make a double click.
     void ClickTray() {
         std::this_thread::sleep_for(600ms);
-        const Rect icon = x.Geometry(x.TrayIcons().front());
-        x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2);
+        const std::optional<Rect> icon = x.SettledTrayIcon();
+        ASSERT_TRUE(icon) << "the tray icon did not settle";
+        x.Click(icon->x + icon->width / 2, icon->y + icon->height / 2);
     }
 };
 

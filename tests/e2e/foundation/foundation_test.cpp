@@ -36,7 +36,9 @@ protected:
         // click again if the first click came too early.
         for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
             // The tray re-lays out its panel as icons dock: read the place afresh.
-            const testsupport::Rect icon = x.Geometry(x.TrayIcons().front());
+            const std::optional<testsupport::Rect> settled = x.SettledTrayIcon();
+            ASSERT_TRUE(settled) << "the tray icon did not settle";
+            const testsupport::Rect icon = *settled;
             x.MovePointer(icon.x - 50, icon.y + 100);
             std::this_thread::sleep_for(100ms);
             x.MovePointer(icon.x + icon.width / 2, icon.y + icon.height / 2);
@@ -249,7 +251,9 @@ TEST_F(FoundationTest, ARefusedWriteIsReportedAndTheProgramKeepsRunning) {
     ASSERT_TRUE(WaitUntil([&] { return x.Geometry(w).x == 130; }, 5s));
     // A plain tray click hides the window, which stores its place: refused.
     ASSERT_TRUE(TrayIconDocked());
-    const testsupport::Rect icon = x.Geometry(x.TrayIcons().front());
+    const std::optional<testsupport::Rect> settled = x.SettledTrayIcon();
+    ASSERT_TRUE(settled) << "the tray icon did not settle";
+    const testsupport::Rect icon = *settled;
     x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2);
     ASSERT_TRUE(x.WaitForWindow("Vornika", true)) << "no message about the refused write";
     EXPECT_TRUE(app.running());
@@ -272,7 +276,9 @@ TEST_F(FoundationTest, PlainTrayClicksToggleTheMainWindowAndHideShowsNothingAtSt
     // The icon is shown last at start-up: a main window would exist by now.
     ASSERT_TRUE(TrayIconDocked());
     EXPECT_FALSE(x.FindWindow("WndMain").has_value()) << "/hide in any case shows no window";
-    const testsupport::Rect icon = x.Geometry(x.TrayIcons().front());
+    const std::optional<testsupport::Rect> settled = x.SettledTrayIcon();
+    ASSERT_TRUE(settled) << "the tray icon did not settle";
+    const testsupport::Rect icon = *settled;
     x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2);
     ASSERT_TRUE(x.WaitForWindow("WndMain", true));
     x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2);
@@ -289,7 +295,9 @@ TEST_F(FoundationTest, ASecondCopyBringsBackTheLastWindow) {
     app.Start();
     ASSERT_TRUE(x.WaitForWindow("WndMain", true));
     ASSERT_TRUE(TrayIconDocked());
-    const testsupport::Rect icon = x.Geometry(x.TrayIcons().front());
+    const std::optional<testsupport::Rect> settled = x.SettledTrayIcon();
+    ASSERT_TRUE(settled) << "the tray icon did not settle";
+    const testsupport::Rect icon = *settled;
     x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2);
     ASSERT_TRUE(x.WaitForWindow("WndMain", false));
     Process second = app.StartAnother();
