@@ -12,6 +12,7 @@
 #include "app/command_output.h"
 #include "app/command_report.h"
 #include "app/command_run.h"
+#include "app/platform_parts.h"
 #include "app/service_config.h"
 #include "app/setting_keys.h"
 #include "app/settings_catalogue.h"
@@ -91,6 +92,7 @@ public:
           FOnEvent(std::move(OnEvent)),
           FManager(S.Identity, platform::RunOnUiThreadAndWait, platform::CloseUiHandOff) {
         FManager.SetFailureReport([this](int32_t, const std::string& reason) { Failure = reason; });
+        FManager.SetHttpTransport(UploadHttpTransport());
     }
     // A list entry (a file or an address), or the single picture.
     void Start(int32_t Index, const std::string& PicFileName, upload::TOnePicturePtr OnePic) {

@@ -2,6 +2,7 @@
 // display), then a command, or one copy per user with the controller and the
 // event loop.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "app/main_form.h"
 #include "platform/application.h"
 #include "platform/backend.h"
+#include "platform/http/http_helper.h"
 #include "platform/single_instance.h"
 #include "platform/ui_thread.h"
 
@@ -66,6 +68,9 @@ int RunTray(int argc, char** argv, const app::TCommandLine& command, const std::
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The upload worker's HTTP helper, started by this program itself: before
+    // anything that would look for a display or read the settings.
+    if (const std::optional<int> status = platform::RunIfHttpHelper(argc, argv)) return *status;
     const std::vector<std::string> args(argv + 1, argv + argc);
     const app::TCommandLine command = app::ParseCommandLine(args);
     if (const std::string unknown = platform::UnknownRequestedBackend();

@@ -82,6 +82,7 @@ void TFMain::FormCreate(const std::vector<std::string>& args) {
     platform::THttpTimeouts timeouts;
     timeouts.AnswerMs = long{FService.AnswerTimeoutSeconds} * 1000;
     workers->SetTimeouts(timeouts);
+    workers->SetHttpTransport(FParts.UploadHttp);
     FUploads = std::make_unique<TUploads>(context, *FWindows, *FList, std::move(workers));
     FScreenshots = std::make_unique<TScreenshotFlow>(context, *FWindows, *FUploads, FParts.CreateOneShotTimer(),
                                                      FParts.CaptureDesktop, FParts.PrepareCapture);

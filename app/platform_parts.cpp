@@ -7,6 +7,12 @@
 #include "platform/tray_icon.h"
 #include "platform/ui_thread.h"
 
+platform::THttpTransport UploadHttpTransport() {
+    // Out of the process: the TLS libraries that come with libcurl stay
+    // loaded for good once in, and the tray program would keep their memory.
+    return platform::HelperProcessTransport();
+}
+
 TPlatformParts BackendParts(platform::IBackend& Backend) {
     return TPlatformParts{
         .Desktop = Backend.Desktop(),
@@ -18,6 +24,7 @@ TPlatformParts BackendParts(platform::IBackend& Backend) {
         .HandOff = platform::RunOnUiThreadAndWait,
         .CloseHandOff = platform::CloseUiHandOff,
         .Post = platform::PostToUiThread,
+        .UploadHttp = UploadHttpTransport(),
         .ExePath = CurrentExePath(),
     };
 }

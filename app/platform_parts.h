@@ -33,9 +33,14 @@ struct TPlatformParts {
     std::function<void()> CloseHandOff;
     // Runs a task later from the event loop.
     std::function<void(std::function<void()>)> Post;
+    // Where upload workers' requests run.
+    platform::THttpTransport UploadHttp;
     // The running executable: the program's files lie beside it.
     std::string ExePath;
 };
+
+// Where the running program's uploads send their requests.
+platform::THttpTransport UploadHttpTransport();
 
 // The parts of a backend, for the running program.
 TPlatformParts BackendParts(platform::IBackend& Backend);

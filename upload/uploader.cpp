@@ -51,7 +51,7 @@ bool TUploader::Event(uint32_t Msg, int32_t wParam, int32_t lParam) {
 
 void TUploader::Execute() {
     try {
-        IdHttp = std::make_unique<platform::THttpClient>();
+        IdHttp = std::make_unique<platform::THttpClient>(FContext.Http);
         Run();
     } catch (...) {
         // Whatever went wrong, the application still gets its WM_UPLOADDONE.
@@ -59,7 +59,7 @@ void TUploader::Execute() {
     }
     if (!IdHttp) {
         try {
-            IdHttp = std::make_unique<platform::THttpClient>();
+            IdHttp = std::make_unique<platform::THttpClient>(FContext.Http);
         } catch (...) {
         }
     }
@@ -170,7 +170,7 @@ void TUploader::Run() {
 
 TUploadManager::TUploadManager(upload::TServiceIdentity& Identity, TUiHandOff HandOff,
                                std::function<void()> CloseHandOff)
-    : FContext{&Identity, std::move(HandOff), {}, &FAbort, {}}, FCloseHandOff(std::move(CloseHandOff)) {}
+    : FContext{&Identity, std::move(HandOff), {}, &FAbort, {}, {}}, FCloseHandOff(std::move(CloseHandOff)) {}
 
 TUploadManager::~TUploadManager() { Shutdown(); }
 

@@ -59,6 +59,7 @@ struct TWorkerContext {
     platform::THttpTimeouts Timeouts;
     const std::atomic<bool>* Abort = nullptr;
     TUploadFailProc Fail;  // told why an upload failed; may be empty
+    platform::THttpTransport Http;  // where the workers' requests run
 };
 
 class TUploader {
@@ -114,6 +115,10 @@ public:
 
     // Connect and stall limits of the workers started from now on.
     void SetTimeouts(const platform::THttpTimeouts& Timeouts) { FContext.Timeouts = Timeouts; }
+
+    // Where the requests of the workers started from now on run (in this
+    // process unless told otherwise).
+    void SetHttpTransport(const platform::THttpTransport& Http) { FContext.Http = Http; }
 
     // Whether a worker thread has not yet ended.
     bool Busy();

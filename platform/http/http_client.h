@@ -3,6 +3,10 @@
 // it keeps one connection for the worker's requests and is the sender of
 // the worker's events (it is a TObject so the receiver can tell it by type).
 //
+// On Linux the requests can run in a helper process instead (THttpTransport):
+// libcurl and the TLS libraries it brings then never enter the calling
+// process, which gets back all of their memory when the helper ends.
+//
 // Host names of the form "<name>.localhost" reach the loopback interface:
 // libcurl resolves "localhost" and every name below it to 127.0.0.1/::1 by
 // itself, without asking the system resolver.
@@ -61,9 +65,22 @@ struct THttpPostProgress {
     std::function<void()> ReceiveDone;
 };
 
+// Where a client's requests run: in this process when HelperProgram is
+// empty, else in a helper process started from HelperProgram (this program,
+// which answers kHttpHelperArgument; see http_helper.h) on the first request
+// and ended with the client. The helper ends with the thread that started it.
+struct THttpTransport {
+    std::string HelperProgram;
+};
+
+// The transport that keeps the network libraries out of the calling process:
+// the running program as helper on Linux; in the process on Windows, whose
+// system HTTP client costs it no memory for good.
+THttpTransport HelperProcessTransport();
+
 class THttpClient : public TObject {
 public:
-    THttpClient();
+    explicit THttpClient(const THttpTransport& Transport = {});
     ~THttpClient() override;
     THttpClient(const THttpClient&) = delete;
     THttpClient& operator=(const THttpClient&) = delete;

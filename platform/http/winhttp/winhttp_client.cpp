@@ -314,7 +314,11 @@ THttpResult THttpClient::Impl::Request(const std::string& Url, const std::string
     return r;
 }
 
-THttpClient::THttpClient() : d(std::make_unique<Impl>()) {}
+// WinHTTP brings nothing into the process that stays after it: requests
+// always run here.
+THttpClient::THttpClient(const THttpTransport&) : d(std::make_unique<Impl>()) {}
+
+THttpTransport HelperProcessTransport() { return {}; }
 THttpClient::~THttpClient() = default;
 
 void THttpClient::SetProxy(const THttpProxy& Proxy) { d->proxy = Proxy; }
