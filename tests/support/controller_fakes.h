@@ -118,6 +118,7 @@ public:
             .HandOff = platform::RunOnUiThreadAndWait,
             .CloseHandOff = platform::CloseUiHandOff,
             .Post = platform::PostToUiThread,
+            .UploadHttp = {},  // in this process: the test's own program is no helper
             .ExePath = Folder() + "vornika",
         };
         main = std::make_unique<TFMain>(std::move(parts));
