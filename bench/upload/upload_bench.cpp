@@ -1,8 +1,10 @@
-// Prints: a 20 MB picture posted by the upload worker and by `curl -F` to
-// the reference host on loopback, both timed as whole processes in
-// interleaved rounds (medians, min-max, the ratio round by round), the
-// worker process's peak memory, and the PNG -> JPEG conversion of a
-// 3840x2160 screenshot.
+// Prints: a 20 MB picture posted by the upload worker (its requests in its
+// own process, and in the helper process as the program runs them) and by
+// `curl -F` to the reference host on loopback, all timed as whole processes
+// in interleaved rounds (medians, min-max, the ratios round by round), the
+// worker process's peak memory, a new client's first small request in the
+// process and through the helper (what starting the helper costs), and the
+// PNG -> JPEG conversion of a 3840x2160 screenshot.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -49,8 +51,10 @@ long PeakKb() {
     return -1;
 }
 
-// Child mode: one upload of the file through the worker; prints seconds and peak memory.
-int WorkerUpload(const std::string& domain, const std::string& file) {
+// Child mode: one upload of the file through the worker, its requests in
+// this process or in the helper (the built program, as the tray program runs
+// them); prints seconds and peak memory.
+int WorkerUpload(const std::string& domain, const std::string& file, bool viaHelper) {
     TUploadParams p;
     p.ServiceDomain = domain;
     p.thumb_size = 180;
@@ -65,6 +69,7 @@ int WorkerUpload(const std::string& domain, const std::string& file) {
             fn();
             return true;
         });
+        if (viaHelper) manager.SetHttpTransport({std::string(VORNIKA_BINARY_DIR) + "/vornika"});
         manager.StartUploader([](TObject*, uint32_t, int32_t, int32_t) {}, {0, file, nullptr, p},
                               [&](int32_t, const TUploadAddresses& a) { stored = !a.Url.empty(); });
         while (manager.Busy()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -77,7 +82,7 @@ int WorkerUpload(const std::string& domain, const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--worker") return WorkerUpload(argv[2], argv[3]);
+    if (argc == 5 && std::string(argv[1]) == "--worker") return WorkerUpload(argv[2], argv[3], argv[4] == std::string("helper"));
 
     const std::string dir = std::filesystem::temp_directory_path() / ("vornika-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -100,41 +105,67 @@ int main(int argc, char** argv) {
     const double mb = std::filesystem::file_size(file) / 1048576.0;
     const std::string domain = "localhost:" + std::to_string(port);
 
-    // Both as whole processes, interleaved, after one warm-up round each.
+    // The worker with its requests in its own process and in the helper,
+    // and curl, all as whole processes, interleaved, after one warm-up round.
     const int runs = 9;
-    std::vector<double> worker, curl, ratio;
+    std::vector<double> worker, helper, curl, ratio, helperRatio;
     long peak = 0;
     int failed = 0;
-    for (int i = -1; i < runs; ++i) {
-        const std::string cmd = std::string(argv[0]) + " --worker " + domain + " " + file;
+    auto runWorker = [&](const char* where, long& kb) {
+        const std::string cmd = std::string(argv[0]) + " --worker " + domain + " " + file + " " + where;
         const auto t0 = Clock::now();
         FILE* p = ::popen(cmd.c_str(), "r");
         double s = 0;
-        long kb = 0;
         int ok = 0;
         const bool read = p && std::fscanf(p, "%lf %ld %d", &s, &kb, &ok) == 3 && ok;
         const bool exited = p && ::pclose(p) == 0;
-        const double workerMs = bench::Ms(Clock::now() - t0);
+        return read && exited ? bench::Ms(Clock::now() - t0) : -1.0;
+    };
+    for (int i = -1; i < runs; ++i) {
+        long kb = 0, helperKb = 0;
+        const double workerMs = runWorker("process", kb);
+        const double helperMs = runWorker("helper", helperKb);
         const double curlMs = bench::RunProcessMs({"curl", "-s", "-o", "/dev/null", "-F", "file1=@" + file, "-F",
                                                    "status=2", "-F", "send=1", "http://up1." + domain + "/uploadpic/"});
-        if (!read || !exited || curlMs < 0) {
+        if (workerMs < 0 || helperMs < 0 || curlMs < 0) {
             ++failed;
             continue;
         }
         if (i < 0) continue;
         worker.push_back(workerMs);
+        helper.push_back(helperMs);
         curl.push_back(curlMs);
         ratio.push_back(workerMs / curlMs);
+        helperRatio.push_back(helperMs / workerMs);
         peak = std::max(peak, kb);
     }
     std::printf("upload of %.1f MB to the local host, whole processes, %d interleaved rounds (load average %s):\n", mb,
                 runs, bench::LoadAverage().c_str());
-    std::printf("  worker  %s\n  curl -F %s\n", bench::Describe(bench::Summarize(worker)).c_str(),
+    std::printf("  worker                  %s\n  worker through helper   %s\n  curl -F                 %s\n",
+                bench::Describe(bench::Summarize(worker)).c_str(), bench::Describe(bench::Summarize(helper)).c_str(),
                 bench::Describe(bench::Summarize(curl)).c_str());
-    const bench::Stats r = bench::Summarize(ratio);
+    const bench::Stats r = bench::Summarize(ratio), h = bench::Summarize(helperRatio);
     std::printf("  ratio worker/curl, round by round: median %.2f (min %.2f, max %.2f)%s\n", r.median, r.min, r.max,
                 failed ? " SOME ROUNDS FAILED" : "");
+    std::printf("  ratio through helper/in the process, round by round: median %.2f (min %.2f, max %.2f)\n", h.median,
+                h.min, h.max);
     std::printf("  worker process peak memory %.1f MB (file %.1f MB)\n", peak / 1024.0, mb);
+
+    // What the helper adds to a small request: a new client's first GET,
+    // which starts the helper, against the same in the process.
+    std::vector<double> firstGet[2];
+    for (int i = -1; i < 15; ++i)
+        for (const bool viaHelper : {false, true}) {
+            const auto t0 = Clock::now();
+            platform::THttpClient http(
+                platform::THttpTransport{viaHelper ? std::string(VORNIKA_BINARY_DIR) + "/vornika" : std::string()});
+            const bool ok = http.Get("http://" + domain + "/uploadparams/").Ok;
+            if (ok && i >= 0) firstGet[viaHelper].push_back(bench::Ms(Clock::now() - t0));
+        }
+    std::printf("a new client's first request (GET /uploadparams/), 15 interleaved rounds:\n  in the process  %s\n"
+                "  through helper  %s\n",
+                bench::Describe(bench::Summarize(firstGet[0])).c_str(),
+                bench::Describe(bench::Summarize(firstGet[1])).c_str());
 
     // JPEG conversion of a 4K screenshot (flat areas and gradients, like a desktop).
     Image shot(3840, 2160);

@@ -281,32 +281,31 @@ THttpResult THttpChildTransport::Run(TExchange& X) {
     return std::move(X.Result);
 }
 
-THttpResult THttpChildTransport::Get(const THttpSettings& Settings, const std::atomic<bool>* Abort,
-                                     const std::string& Url) {
+THttpResult THttpChildTransport::Request(const THttpSettings& Settings, const std::atomic<bool>* Abort,
+                                         const std::string& Head, const THttpBodySource* Body,
+                                         const THttpPostProgress* Progress) {
     if (Abort && Abort->load()) return {};
     std::string error;
     if (!Start(error)) return Failure(error.c_str());
     TExchange x;
     x.Abort = Abort;
     x.MaxAnswer = Settings.MaxAnswerBytes;
-    x.Out = EncodeFrame(TFrameType::Settings, EncodeSettings(Settings)) + EncodeFrame(TFrameType::Get, Url);
+    x.Body = Body;
+    x.Progress = Progress;
+    x.Out = EncodeFrame(TFrameType::Settings, EncodeSettings(Settings)) + Head;
     return Run(x);
+}
+
+THttpResult THttpChildTransport::Get(const THttpSettings& Settings, const std::atomic<bool>* Abort,
+                                     const std::string& Url) {
+    return Request(Settings, Abort, EncodeFrame(TFrameType::Get, Url), nullptr, nullptr);
 }
 
 THttpResult THttpChildTransport::Post(const THttpSettings& Settings, const std::atomic<bool>* Abort,
                                       const std::string& Url, const std::string& ContentType,
                                       const THttpBodySource& Body, const THttpPostProgress& Progress) {
-    if (Abort && Abort->load()) return {};
-    std::string error;
-    if (!Start(error)) return Failure(error.c_str());
-    TExchange x;
-    x.Abort = Abort;
-    x.MaxAnswer = Settings.MaxAnswerBytes;
-    x.Body = &Body;
-    x.Progress = &Progress;
-    x.Out = EncodeFrame(TFrameType::Settings, EncodeSettings(Settings)) +
-            EncodeFrame(TFrameType::Post, EncodePostHead({Url, ContentType, Body.Size}));
-    return Run(x);
+    return Request(Settings, Abort, EncodeFrame(TFrameType::Post, EncodePostHead({Url, ContentType, Body.Size})),
+                   &Body, &Progress);
 }
 
 }  // namespace platform

@@ -33,6 +33,9 @@ private:
     struct TExchange;
     bool Start(std::string& Error);
     void Stop(bool Kill);
+    // Head: the request's frame; Body and Progress only for a post.
+    THttpResult Request(const THttpSettings& Settings, const std::atomic<bool>* Abort, const std::string& Head,
+                        const THttpBodySource* Body, const THttpPostProgress* Progress);
     THttpResult Run(TExchange& X);
 
     std::string FProgram;

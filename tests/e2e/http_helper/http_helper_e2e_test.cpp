@@ -240,6 +240,28 @@ TEST_F(HttpHelper, FailuresReadAsInTheProcess) {
     }
 }
 
+// A host that refuses the body from its length answers before the body has
+// gone: the rest of it is passed over, and the helper serves the next request.
+TEST_F(HttpHelper, AnAnswerBeforeTheWholeBodyLeavesTheHelperReady) {
+    testsupport::TTempDir smallData{"vornika-http-helper-small"};
+    testsupport::HostProcess small(smallData.Path().string(), {"--max-body", "1M"});
+    ASSERT_NE(small.Port(), 0) << small.Problem();
+    Form form(codecs::EncodePng(Noise(1000, 1000)));
+    ASSERT_GT(form.Size(), 2u << 20);
+    auto http = Client();
+    ProgressLog log;
+    const THttpResult refused = http->Post("http://up1." + small.Domain() + "/uploadpic/", form.ContentType(),
+                                           form.Source(), log.Progress());
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_NE(refused.Error, kEnded);
+    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), "send-done"), 1);
+    const std::vector<pid_t> helpers = Helpers();
+    ASSERT_EQ(helpers.size(), 1u);
+    const THttpResult next = http->Get("http://" + small.Domain() + "/uploadparams/");
+    EXPECT_TRUE(next.Ok) << next.Error;
+    EXPECT_EQ(Helpers(), helpers);
+}
+
 TEST_F(HttpHelper, AbortAndFailedBodyEndAsInTheProcess) {
     Form form(codecs::EncodePng(Noise(600, 600)));
     struct Case {
