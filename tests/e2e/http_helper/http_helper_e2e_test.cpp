@@ -35,6 +35,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using platform::THttpClient;
 using platform::THttpResult;
 
@@ -42,10 +43,10 @@ constexpr const char* kEnded = "the HTTP helper process ended unexpectedly";
 
 std::string Helper() { return testsupport::BuiltProgram("vornika"); }
 
-// Children of this process running as the HTTP helper.
-std::vector<pid_t> Helpers() {
+// Children of parent (this process by default) running as the HTTP helper.
+std::vector<pid_t> Helpers(pid_t parent = ::getpid()) {
     std::vector<pid_t> found;
-    const std::string self = std::to_string(::getpid());
+    const std::string self = std::to_string(parent);
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -428,6 +429,27 @@ TEST(HttpHelperProgram, EndsOnMalformedInputWithoutAnswering) {
         EXPECT_EQ(WEXITSTATUS(rc), c.status) << c.what;
         EXPECT_EQ(testsupport::ReadFile(out), "") << c.what;
     }
+}
+
+// The helper never outlives the program that started it, even while its
+// input stays open (here a sleep holds the pipe's other end).
+TEST(HttpHelperProgram, EndsWithItsParent) {
+    ASSERT_EQ(::access(Helper().c_str(), X_OK), 0) << Helper() << " is not built";
+    testsupport::Process::Options o;
+    o.argv = {"sh", "-c", "sleep 300 | \"$0\" --http-helper $$; sleep 300", Helper()};
+    testsupport::Process shell(o);
+    std::vector<pid_t> helpers;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return (helpers = Helpers(shell.pid())).size() == 1; }, 5s));
+    shell.Signal(SIGKILL);
+    // Gone, or ended and not yet reaped by its new parent.
+    const std::string stat = "/proc/" + std::to_string(helpers[0]) + "/stat";
+    auto ended = [&] {
+        const std::string s = testsupport::ReadFile(stat);
+        const auto close = s.rfind(')');
+        return close == std::string::npos || s.compare(close, 3, ") Z") == 0;
+    };
+    EXPECT_TRUE(testsupport::WaitUntil(ended, 5s))
+        << "the helper " << helpers[0] << " outlived its parent";
 }
 
 }  // namespace
