@@ -372,6 +372,25 @@ TEST_F(HttpHelper, AHelperThatCannotServeFailsTheRequest) {
     EXPECT_TRUE(Helpers().empty());
 }
 
+// A program started with stdin and stdout closed (as some launchers start
+// it) still gets its helper: the new pipes then take those descriptors.
+TEST_F(HttpHelper, WorksForAProgramWithoutStdinAndStdout) {
+    const std::string url = Base() + "/uploadparams/";
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        ::close(STDIN_FILENO);
+        ::close(STDOUT_FILENO);
+        THttpClient http(platform::THttpTransport{Helper()});
+        const THttpResult r = http.Get(url);
+        ::_exit(r.Ok && upload::ParseParamsAnswer(r.Body).Usn ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // A stand-in proxy records what the helper sends: the credentials came
 // through the pipe, and they are in neither its arguments nor its environment.
 TEST_F(HttpHelper, ProxyWithBasicAuthenticationKeepsThePasswordOutOfArgumentsAndEnvironment) {
