@@ -4,7 +4,12 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include "common/image.h"
+#include "platform/codecs/png_codec.h"
 #include "platform/qt/graphics_qt.h"
 
 namespace platform {
@@ -18,6 +23,26 @@ QImage Normalised(QImage img) {
     if (img.format() == kArgb) return img;
     if (!img.hasAlphaChannel()) return img.convertToFormat(QImage::Format_RGB32).convertToFormat(kArgb);
     return img.convertToFormat(kArgb);
+}
+
+constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool IsPng(std::span<const uint8_t> bytes) {
+    return bytes.size() >= sizeof kPngSignature &&
+           std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin());
+}
+
+bool IsPngFile(const std::string& path) {
+    uint8_t head[sizeof kPngSignature] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(reinterpret_cast<char*>(head), sizeof head) && IsPng(head);
+}
+
+// PNG (the built-in pictures, screenshots) goes through our own codec: Qt's
+// image reader, guessing the format, would load each of its format plugins
+// (and their libraries) into the tray process for good.
+std::unique_ptr<Bitmap> FromDecoded(const std::optional<::Image>& image) {
+    return image ? std::make_unique<Bitmap>(Bitmap::FromImage(*image, /*opaque=*/false)) : nullptr;
 }
 
 }  // namespace
@@ -49,6 +74,7 @@ Bitmap Bitmap::CreateRgb(int width, int height, uint32_t fill) {
 
 std::unique_ptr<Bitmap> Bitmap::Decode(std::span<const uint8_t> bytes) {
     if (bytes.empty()) return nullptr;
+    if (IsPng(bytes)) return FromDecoded(codecs::DecodePng(bytes));
     QImage img = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
     if (img.isNull()) return nullptr;
     auto b = std::make_unique<Bitmap>();
@@ -60,6 +86,7 @@ std::unique_ptr<Bitmap> Bitmap::DecodeFile(const std::string& path) {
     if (path.empty()) return nullptr;
     QString qpath = QString::fromStdString(path);
     if (!QFileInfo(qpath).isFile()) return nullptr;
+    if (IsPngFile(path)) return FromDecoded(codecs::DecodePngFile(path));
     QImage img(qpath);
     if (img.isNull()) return nullptr;
     auto b = std::make_unique<Bitmap>();
