@@ -222,12 +222,17 @@ std::vector<xcb_window_t> XSession::TrayIcons() const {
 }
 
 std::optional<Rect> XSession::SettledTrayIcon(int timeoutMs) const {
+    return SettledPlace([this] { return TrayIcons(); }, timeoutMs);
+}
+
+std::optional<Rect> XSession::SettledPlace(const std::function<std::vector<xcb_window_t>()>& find,
+                                           int timeoutMs) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::optional<Rect> last;
     int agreeing = 0;
     while (std::chrono::steady_clock::now() < deadline) {
-        const std::vector<xcb_window_t> icons = TrayIcons();
-        const std::optional<Rect> place = icons.empty() ? std::nullopt : std::optional<Rect>(Geometry(icons.front()));
+        const std::vector<xcb_window_t> found = find();
+        const std::optional<Rect> place = found.empty() ? std::nullopt : std::optional<Rect>(Geometry(found.front()));
         agreeing = place && place->width > 1 && place->height > 1 && place == last ? agreeing + 1 : 0;
         if (agreeing == 2) return place;
         last = place;

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ public:
     // by the click that uses it. Waits until three readings 100 ms apart
     // agree; nothing if no icon settles in time.
     std::optional<Rect> SettledTrayIcon(int timeoutMs = 5000) const;
+    // The same for the first of the windows found (none found: no place yet).
+    std::optional<Rect> SettledPlace(const std::function<std::vector<xcb_window_t>()>& find,
+                                     int timeoutMs = 5000) const;
 
     // Root window pixels (0x00RRGGBB) of a rectangle.
     std::vector<uint32_t> Grab(const Rect& r) const;

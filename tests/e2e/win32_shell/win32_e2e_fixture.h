@@ -171,9 +171,11 @@ protected:
             << "no icon docked in the tray";
     }
 
+    // Once the tray host has laid the icon out (see XSession::SettledTrayIcon).
     void ClickTrayIcon() {
-        const testsupport::Rect icon = x.Geometry(DockedIcons(x).front());
-        x.Click(icon.x + icon.width / 2, icon.y + icon.height / 2);
+        const std::optional<testsupport::Rect> icon = x.SettledPlace([this] { return DockedIcons(x); });
+        ASSERT_TRUE(icon) << "the tray icon did not settle";
+        x.Click(icon->x + icon->width / 2, icon->y + icon->height / 2);
     }
 
     // Up to 30 s: the first start in a cold prefix (the first test of a run)
