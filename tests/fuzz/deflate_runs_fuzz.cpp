@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "platform/codecs/deflate_runs.h"
+#include "tests/support/raw_inflate.h"
 
 namespace {
 
@@ -26,19 +28,9 @@ void Require(bool ok, const char* what) {
 }
 
 Bytes Inflate(const Bytes& stream, std::size_t expected) {
-    z_stream zs{};
-    Require(inflateInit2(&zs, -15) == Z_OK, "inflateInit2");
-    Bytes out(expected + 1);
-    zs.next_in = const_cast<uint8_t*>(stream.data());
-    zs.avail_in = static_cast<uInt>(stream.size());
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
-    const int rc = inflate(&zs, Z_FINISH);
-    Require(rc == Z_STREAM_END, "the stream is damaged or has no final block");
-    Require(zs.avail_in == 0, "bytes after the final block");
-    out.resize(out.size() - zs.avail_out);
-    inflateEnd(&zs);
-    return out;
+    std::optional<Bytes> out = testsupport::InflateRaw(stream, expected);
+    Require(out.has_value(), "the stream is damaged, has no final block or bytes after it");
+    return std::move(*out);
 }
 
 void Append(Bytes& to, std::span<const uint8_t> bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }

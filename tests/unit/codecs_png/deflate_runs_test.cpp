@@ -11,29 +11,13 @@
 #include <vector>
 
 #include "platform/codecs/deflate_runs.h"
+#include "tests/support/raw_inflate.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The raw deflate stream inflated; nothing when zlib finds it damaged or
-// not ended by a final block.
-std::optional<Bytes> Inflate(const Bytes& stream, std::size_t expected) {
-    z_stream zs{};
-    if (inflateInit2(&zs, -15) != Z_OK) return std::nullopt;
-    Bytes out(expected + 1);
-    zs.next_in = const_cast<uint8_t*>(stream.data());
-    zs.avail_in = static_cast<uInt>(stream.size());
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
-    const int rc = inflate(&zs, Z_FINISH);
-    const std::size_t produced = out.size() - zs.avail_out;
-    const bool wholeInput = zs.avail_in == 0;
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END || !wholeInput) return std::nullopt;
-    out.resize(produced);
-    return out;
-}
+using testsupport::InflateRaw;
 
 // Bytes of the kinds a filtered screen has, each in its own stretch.
 Bytes Pattern(const std::string& kind, std::size_t size, uint32_t seed) {
@@ -83,7 +67,7 @@ TEST_P(RunDeflaterRoundTrip, InflatesToTheInputWithZlibsChecksum) {
     }
     deflater.Finish(true);
     const Bytes stream(deflater.Output().begin(), deflater.Output().end());
-    const auto back = Inflate(stream, all.size());
+    const auto back = InflateRaw(stream, all.size());
     ASSERT_TRUE(back.has_value());
     ASSERT_EQ(back->size(), all.size());
     EXPECT_TRUE(*back == all);
@@ -121,7 +105,7 @@ TEST(RunDeflater, StreamsJoinIntoOne) {
         stream.insert(stream.end(), deflater.Output().begin(), deflater.Output().end());
         all.insert(all.end(), parts[i].begin(), parts[i].end());
     }
-    const auto back = Inflate(stream, all.size());
+    const auto back = InflateRaw(stream, all.size());
     ASSERT_TRUE(back.has_value());
     EXPECT_TRUE(*back == all);
 }
