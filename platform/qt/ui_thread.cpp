@@ -34,10 +34,12 @@ bool RunOnUiThreadAndWait(const std::function<void()>& fn) {
     }
     auto request = std::make_shared<Request>();
     request->fn = fn;
-    {
-        std::lock_guard lock(gMutex);
-        if (gClosed) return false;
-    }
+    // The request is posted under the lock the UI thread takes before it
+    // looks at the request: that lock, not Qt's event queue, is what orders
+    // this thread's writes before the UI thread's reads, in a way the thread
+    // checker can see too.
+    std::unique_lock lock(gMutex);
+    if (gClosed) return false;
     QMetaObject::invokeMethod(
         app,
         [request] {
@@ -51,7 +53,6 @@ bool RunOnUiThreadAndWait(const std::function<void()>& fn) {
             gChanged.notify_all();
         },
         Qt::QueuedConnection);
-    std::unique_lock lock(gMutex);
     gChanged.wait(lock, [&] { return request->done || gClosed; });
     if (!request->done) request->cancelled = true;
     return request->done;
