@@ -31,4 +31,8 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// Hands the free pages of the heap back to the system: after a program at
+// rest has freed much in small pieces, which the heap would otherwise keep.
+void ReturnFreeMemory();
+
 }  // namespace platform

@@ -103,6 +103,9 @@ std::string GenericSansSerifFamily();
 // The family used when the asked one is missing ("DejaVu Sans").
 std::string DefaultFontFamily();
 bool FontFamilyInstalled(const std::string& family);
+// Drops the fonts opened for drawing text and their glyph caches; the next
+// text drawn opens them again. For a program whose windows are all hidden.
+void ReleaseTextCaches();
 
 // A closed figure of arcs and straight edges, filled with the alternate rule.
 class GraphicsPath {

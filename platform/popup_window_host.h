@@ -44,7 +44,9 @@ struct PopupGeometry {
 class IPopupWindowHost {
 public:
     virtual ~IPopupWindowHost() = default;
-    // Shows these pixels (copied) and shapes the input by their alpha.
+    // Shows these pixels and shapes the input by their alpha. The host may
+    // read them until the next SetSurface, Hide or Destroy: they must live
+    // that long and not change without a new SetSurface.
     virtual void SetSurface(const Bitmap& surface) = 0;
     virtual void Move(int32_t x, int32_t y) = 0;
     // Maps, raises above other windows and activates.

@@ -2,6 +2,7 @@
 // radio groups, scrolling, showing, hiding and placing it.
 #include <cmath>
 
+#include "platform/application.h"
 #include "platform/cursor_pos.h"
 #include "platform/popup_window_host.h"
 #include "platform/screens.h"
@@ -87,7 +88,7 @@ void TPopupWnd::InitWindow() {
         if (it.ItemType == TItemType::itWnd && WndName.empty()) {
             WndName = it.Name;
             FHost = platform::CreatePopupWindowHost(it.Name, it.Width, it.Height, FListener.get());
-            FSurface = std::make_unique<platform::Bitmap>(std::max(1, it.Width), std::max(1, it.Height));
+            EnsureSurface();
         }
     }
 }
@@ -100,6 +101,7 @@ void TPopupWnd::Show() {
         if (WndName.empty()) return;
     }
     if (!FHost) return;  // closed for good (caClose)
+    EnsureSurface();
     RePaint();
     if (Align) {
         AlignToWorkArea(Width(), Height());
@@ -120,7 +122,27 @@ void TPopupWnd::Show() {
 
 void TPopupWnd::Hide() {
     if (FHost) FHost->Hide();
+    ReleasePixels();
     Notify(this, WM_SHOWWINDOW, 0, -1);
+}
+
+void TPopupWnd::EnsureSurface() {
+    if (FSurface) return;
+    if (const TPopupWndItem* wnd = ItemByName(WndName))
+        FSurface = std::make_unique<platform::Bitmap>(std::max(1, wnd->Width), std::max(1, wnd->Height));
+}
+
+// The windows stay built while hidden, so that a tray click brings back the
+// last one at once; their drawn pixels would be the larger part of what they
+// hold. The skin pictures stay: a thumbnail is costly to make again.
+void TPopupWnd::ReleasePixels() {
+    FSurface.reset();
+    for (auto& it : FItems) {
+        it->CacheBackGround.reset();
+        it->ListCacheImg.reset();
+    }
+    platform::ReleaseTextCaches();
+    platform::ReturnFreeMemory();
 }
 
 void TPopupWnd::Close() {
@@ -131,6 +153,7 @@ void TPopupWnd::Close() {
     // The OS window goes; the object stays built and is not shown again.
     MouseDownItem = nullptr;
     FHost.reset();
+    ReleasePixels();
 }
 
 TPopupWndItem* TPopupWnd::ItemAtPoint(TPoint p) {

@@ -212,12 +212,13 @@ public:
     // Builds the window at the first call, redraws, places and raises it,
     // then reports WM_SHOWWINDOW (1).
     void Show();
-    // Hides and reports WM_SHOWWINDOW (0), also when already hidden.
+    // Hides and reports WM_SHOWWINDOW (0), also when already hidden. A hidden
+    // window keeps no drawn pixels: Show draws it afresh.
     void Hide();
     // caHide: Hide. caClose: the OS window is destroyed; the object stays built.
     void Close();
     // Draws one item (or every visible item when null) and pushes the surface.
-    // Does nothing before the window is built.
+    // Does nothing before the window is built or while it is hidden.
     void RePaint(TPopupWndItem* Item = nullptr);
     bool IsVisible() const;  // the OS window is on screen
     bool IsBuilt() const { return !WndName.empty(); }
@@ -236,7 +237,7 @@ public:
     void DropTextReceived(const std::string& text);
     void DropFilesReceived(const std::vector<std::string>& paths);
 
-    // The composition surface (null before the window is built).
+    // The composition surface (null before the window is built and while it is hidden).
     const platform::Bitmap* Surface() const { return FSurface.get(); }
 
     std::string WndName;  // Name of the itWnd item once built; empty = not built
@@ -273,6 +274,10 @@ private:
     friend class TPopupRenderer;
     friend class TPopupHostListener;
     void InitWindow();
+    // The composition surface, the size of the itWnd item, when there is none.
+    void EnsureSurface();
+    // Frees the surface and the items' drawing caches; all are drawn again.
+    void ReleasePixels();
     void LoadItemPictures(TPopupWndItem& item);
     void ScaleItem(TPopupWndItem& item);
     double PlacementScreenScale() const;

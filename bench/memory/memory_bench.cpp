@@ -4,7 +4,8 @@
 // the one-picture window shown after each as usual; then at rest again.
 // Prints the idle RSS/PSS before, the peak RSS during each kind of capture
 // (above the idle figure, and as a multiple of the picture's RGBA size) and
-// the idle RSS/PSS 5 s after the last one, and which mappings grew.
+// the idle RSS/PSS 5 s after the last one with its window still shown, and
+// again once the window is put away with a tray click, and which mappings grew.
 // Usage: bench_memory [count] [width height]
 #include <unistd.h>
 
@@ -132,6 +133,28 @@ int main(int argc, char** argv) {
                 after.anon);
     std::printf("against before: RSS %+.1f MiB, of which anonymous %+.1f MiB\n", after.rss - before.rss,
                 after.anon - before.anon);
+    std::printf("resident size that changed most, by mapping:\n%s",
+                bench::DescribeGrowth(mappingsBefore, bench::RssByMapping(pid), 15).c_str());
+
+    // The user puts the last window away with a click on the tray icon: the
+    // program is back where it started, at rest with no window shown.
+    const std::optional<testsupport::Rect> icon = x.SettledTrayIcon();
+    if (!icon) {
+        std::fprintf(stderr, "the tray icon did not settle\n");
+        return 1;
+    }
+    if (!x.WaitForWindow("WndOnePic", true, 1000)) std::fprintf(stderr, "the picture's window was not shown\n");
+    x.Click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+    if (!x.WaitForWindow("WndOnePic", false, 5000)) {
+        std::fprintf(stderr, "the picture's window did not go away on a tray click\n");
+        return 1;
+    }
+    std::this_thread::sleep_for(5s);
+    const Reading putAway = Idle(pid);
+    std::printf("idle 5 s after the window was put away: RSS %6.1f MiB  PSS %6.1f MiB  (anonymous %.1f MiB)\n",
+                putAway.rss, putAway.pss, putAway.anon);
+    std::printf("against before: RSS %+.1f MiB, of which anonymous %+.1f MiB\n", putAway.rss - before.rss,
+                putAway.anon - before.anon);
     std::printf("resident size that changed most, by mapping:\n%s",
                 bench::DescribeGrowth(mappingsBefore, bench::RssByMapping(pid), 15).c_str());
     std::printf("load average after: %s\n", bench::LoadAverage().c_str());

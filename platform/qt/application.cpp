@@ -106,6 +106,12 @@ Application::~Application() {
 
 int Application::Run() { return QCoreApplication::exec(); }
 
+void ReturnFreeMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 void Application::Quit(int code) { QCoreApplication::exit(code); }
 
 }  // namespace platform

@@ -46,8 +46,15 @@ struct CachedFont {
     QFontMetricsF metrics;
 };
 
+using FontCache = std::map<std::tuple<std::string, int, int32_t>, std::unique_ptr<CachedFont>>;
+
+FontCache& Fonts() {
+    static FontCache cache;
+    return cache;
+}
+
 const CachedFont& FontFor(const TextFont& font) {
-    static std::map<std::tuple<std::string, int, int32_t>, std::unique_ptr<CachedFont>> cache;
+    FontCache& cache = Fonts();
     const auto key = std::make_tuple(font.Family, static_cast<int>(std::lround(font.SizePx)), font.Style);
     auto it = cache.find(key);
     if (it == cache.end()) {
@@ -103,6 +110,14 @@ bool FontFamilyInstalled(const std::string& family) {
     auto it = known.find(family);
     if (it == known.end()) it = known.emplace(family, QFontDatabase::hasFamily(QString::fromStdString(family))).first;
     return it->second;
+}
+
+// Qt keeps each font it opened, with its file mapped and its glyphs cached,
+// for as long as the program runs; on a small window's first text that is
+// about a megabyte. Qt drops fonts that came from the old cache by itself.
+void ReleaseTextCaches() {
+    Fonts().clear();
+    QFont::cleanup();
 }
 
 GSizeF MeasureString(const std::string& text, const TextFont& font) {

@@ -3,6 +3,7 @@
 // without /F) or a console's Ctrl+C or close; each reaches
 // OnTerminateRequest on the UI thread. The end of the session
 // (WM_ENDSESSION) reaches OnSessionEnd while the system waits for it.
+#include <malloc.h>
 #include <windows.h>
 
 #include <atomic>
@@ -70,6 +71,8 @@ Application::~Application() {
     SetConsoleCtrlHandler(&OnConsoleEvent, FALSE);
     gTerminateTarget = nullptr;
 }
+
+void ReturnFreeMemory() { _heapmin(); }
 
 int Application::Run() {
     MSG msg;

@@ -113,6 +113,9 @@ std::string GenericSansSerifFamily() {
 
 bool FontFamilyInstalled(const std::string& family) { return !family.empty() && FamilyExists(WideFromUtf8(family)); }
 
+// GDI+ fonts are made for each drawing and freed after it.
+void ReleaseTextCaches() {}
+
 GSizeF MeasureString(const std::string& text, const TextFont& font) {
     win32::EnsureGdiplus();
     MeasuringContext context;

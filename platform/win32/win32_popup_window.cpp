@@ -168,6 +168,9 @@ public:
 
     void Hide() override {
         if (HWND hwnd = Hwnd()) ShowWindow(hwnd, SW_HIDE);
+        // The next SetSurface before a show makes them again.
+        state_->pixels = DibSurface();
+        state_->hitMask = {};
     }
 
     bool IsVisible() const override {

@@ -186,7 +186,11 @@ public:
 
     void SetSurface(const Bitmap& surface) override {
         if (!widget_) return;
-        widget_->surface_ = QImageOf(surface);  // shared until the engine draws again
+        // A view, not a share: a shared picture would be copied whole when
+        // the engine next draws on its own.
+        const QImage& pixels = QImageOf(surface);
+        widget_->surface_ = QImage(pixels.constBits(), pixels.width(), pixels.height(), pixels.bytesPerLine(),
+                                   pixels.format());
         if (window_) {
             std::vector<GRect> runs = AlphaRuns(surface, 0, 0);
             if (runs != shape_) {
@@ -210,7 +214,9 @@ public:
     }
 
     void Hide() override {
-        if (widget_) widget_->hide();
+        if (!widget_) return;
+        widget_->hide();
+        widget_->surface_ = QImage();
     }
 
     bool IsVisible() const override { return widget_ && widget_->isVisible(); }
@@ -231,6 +237,7 @@ public:
         window_ = 0;
         w->listener_ = nullptr;
         w->hide();
+        w->surface_ = QImage();
         // The widget may be inside one of its own event handlers right now:
         // it then deletes itself once that handler has returned.
         if (w->inEvent_ > 0) {

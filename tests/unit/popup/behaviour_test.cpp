@@ -419,6 +419,55 @@ TEST_F(BehaviourTest, DropsStoreTheirDataAndReport) {
     EXPECT_EQ(wnd.DroppedFiles, (std::vector<std::string>{"/tmp/a b.png", "/tmp/c|d.jpg"}));
 }
 
+// Every pixel of the window's surface, row by row.
+std::vector<uint32_t> Pixels(const TPopupWnd& w) {
+    std::vector<uint32_t> out;
+    const platform::Bitmap& s = *w.Surface();
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x) out.push_back(s.GetPixel(x, y));
+    return out;
+}
+
+TEST_F(BehaviourTest, AHiddenWindowKeepsNoPixelsAndIsDrawnTheSameWhenShownAgain) {
+    TPopupWndItem* a = Button("A", 10, 10);
+    TPopupWndItem* label = wnd.Add("Label", TItemType::itText, "Сохранить", 60, 40);
+    label->Width = 120;
+    label->Height = 20;
+    wnd.Show();
+    const std::vector<uint32_t> first = Pixels(wnd);
+
+    wnd.Hide();
+    EXPECT_EQ(wnd.Surface(), nullptr);
+    wnd.RePaint(a);  // nothing to draw on while hidden
+    wnd.RePaint();
+    EXPECT_EQ(wnd.Surface(), nullptr);
+
+    wnd.Show();
+    ASSERT_NE(wnd.Surface(), nullptr);
+    EXPECT_EQ(Pixels(wnd), first);
+    // The background under an item is taken afresh from the new surface.
+    a->SetVisible(false);
+    EXPECT_EQ(wnd.Surface()->GetPixel(15, 15), 0xFF204060u);
+}
+
+TEST_F(BehaviourTest, WhatChangedWhileHiddenIsShownOnTheNextShow) {
+    TPopupWndItem* a = Button("A", 10, 10);
+    TPopupWndItem* b = Button("B", 50, 10);
+    wnd.Show();
+    wnd.Hide();
+    a->SetVisible(false);
+    b->SetDown(true);
+    wnd.Show();
+    EXPECT_EQ(wnd.Surface()->GetPixel(15, 15), 0xFF204060u);
+    EXPECT_EQ(wnd.Surface()->GetPixel(55, 15), 0xFFFF0000u);
+    // A window closed for good holds no pixels either.
+    wnd.CloseAction = TCloseAction::caClose;
+    wnd.Close();
+    EXPECT_EQ(wnd.Surface(), nullptr);
+    wnd.Show();
+    EXPECT_EQ(wnd.Surface(), nullptr);
+}
+
 struct AlignCase {
     TRect area;
     TAlignment h;
