@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include <jpeglib.h>
+#include "platform/codecs/jpeg_library_libjpeg.h"
 
 namespace codecs {
 namespace {
@@ -33,24 +33,28 @@ void WarningIsError(j_common_ptr cinfo, int level) {
 }
 
 struct DecodeState {
+    explicit DecodeState(std::shared_ptr<const JpegLibrary> library) : lib(std::move(library)) {}
+    std::shared_ptr<const JpegLibrary> lib;  // first in, last out
     jpeg_decompress_struct cinfo{};
     ErrorManager err;
     std::vector<uint8_t> row;
     Image image;
     bool created = false;
     ~DecodeState() {
-        if (created) jpeg_destroy_decompress(&cinfo);
+        if (created) lib->destroy_decompress(&cinfo);
     }
 };
 
 struct EncodeState {
+    explicit EncodeState(std::shared_ptr<const JpegLibrary> library) : lib(std::move(library)) {}
+    std::shared_ptr<const JpegLibrary> lib;  // first in, last out
     jpeg_compress_struct cinfo{};
     ErrorManager err;
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     bool created = false;
     ~EncodeState() {
-        if (created) jpeg_destroy_compress(&cinfo);
+        if (created) lib->destroy_compress(&cinfo);
         std::free(out);
     }
 };
@@ -98,15 +102,16 @@ void StoreRow(DecodeState& s, int y) {
 }
 
 bool DecodeInto(DecodeState* s, std::span<const uint8_t> data, bool headerOnly, bool strict = false) {
-    s->cinfo.err = jpeg_std_error(&s->err.pub);
+    const JpegLibrary& lib = *s->lib;
+    s->cinfo.err = lib.std_error(&s->err.pub);
     s->err.pub.error_exit = ErrorExit;
     s->err.pub.output_message = SilentMessage;
     if (strict) s->err.pub.emit_message = WarningIsError;
     if (setjmp(s->err.jump)) return false;
-    jpeg_create_decompress(&s->cinfo);
+    lib.CreateDecompress(&s->cinfo, JPEG_LIB_VERSION, sizeof s->cinfo);
     s->created = true;
-    jpeg_mem_src(&s->cinfo, data.data(), static_cast<unsigned long>(data.size()));
-    if (jpeg_read_header(&s->cinfo, TRUE) != JPEG_HEADER_OK) return false;
+    lib.mem_src(&s->cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    if (lib.read_header(&s->cinfo, TRUE) != JPEG_HEADER_OK) return false;
     if (headerOnly) return true;
     switch (s->cinfo.jpeg_color_space) {
         case JCS_GRAYSCALE: s->cinfo.out_color_space = JCS_GRAYSCALE; break;
@@ -114,7 +119,7 @@ bool DecodeInto(DecodeState* s, std::span<const uint8_t> data, bool headerOnly, 
         case JCS_YCCK: s->cinfo.out_color_space = JCS_CMYK; break;
         default: s->cinfo.out_color_space = JCS_EXT_BGRX; break;
     }
-    jpeg_start_decompress(&s->cinfo);
+    lib.start_decompress(&s->cinfo);
     const int w = static_cast<int>(s->cinfo.output_width);
     const int h = static_cast<int>(s->cinfo.output_height);
     if (w <= 0 || h <= 0) return false;
@@ -123,36 +128,37 @@ bool DecodeInto(DecodeState* s, std::span<const uint8_t> data, bool headerOnly, 
     while (s->cinfo.output_scanline < s->cinfo.output_height) {
         const int y = static_cast<int>(s->cinfo.output_scanline);
         JSAMPROW rows[1] = {s->row.data()};
-        if (jpeg_read_scanlines(&s->cinfo, rows, 1) != 1) return false;
+        if (lib.read_scanlines(&s->cinfo, rows, 1) != 1) return false;
         StoreRow(*s, y);
     }
-    jpeg_finish_decompress(&s->cinfo);
+    lib.finish_decompress(&s->cinfo);
     return true;
 }
 
 bool EncodeInto(EncodeState* s, const Image& image, int quality) {
-    s->cinfo.err = jpeg_std_error(&s->err.pub);
+    const JpegLibrary& lib = *s->lib;
+    s->cinfo.err = lib.std_error(&s->err.pub);
     s->err.pub.error_exit = ErrorExit;
     s->err.pub.output_message = SilentMessage;
     if (setjmp(s->err.jump)) return false;
-    jpeg_create_compress(&s->cinfo);
+    lib.CreateCompress(&s->cinfo, JPEG_LIB_VERSION, sizeof s->cinfo);
     s->created = true;
-    jpeg_mem_dest(&s->cinfo, &s->out, &s->outSize);
+    lib.mem_dest(&s->cinfo, &s->out, &s->outSize);
     s->cinfo.image_width = static_cast<JDIMENSION>(image.width);
     s->cinfo.image_height = static_cast<JDIMENSION>(image.height);
     s->cinfo.input_components = 4;
     s->cinfo.in_color_space = JCS_EXT_BGRX;
-    jpeg_set_defaults(&s->cinfo);
-    jpeg_set_quality(&s->cinfo, std::clamp(quality, 1, 100), TRUE);
-    jpeg_start_compress(&s->cinfo, TRUE);
+    lib.set_defaults(&s->cinfo);
+    lib.set_quality(&s->cinfo, std::clamp(quality, 1, 100), TRUE);
+    lib.start_compress(&s->cinfo, TRUE);
     while (s->cinfo.next_scanline < s->cinfo.image_height) {
         // libjpeg takes non-const rows but does not write through them.
         auto* row = reinterpret_cast<JSAMPLE*>(const_cast<uint32_t*>(
             image.pixels.data() + static_cast<std::size_t>(s->cinfo.next_scanline) * image.width));
         JSAMPROW rows[1] = {row};
-        jpeg_write_scanlines(&s->cinfo, rows, 1);
+        lib.write_scanlines(&s->cinfo, rows, 1);
     }
-    jpeg_finish_compress(&s->cinfo);
+    lib.finish_compress(&s->cinfo);
     return true;
 }
 
@@ -160,21 +166,27 @@ bool EncodeInto(EncodeState* s, const Image& image, int quality) {
 
 std::optional<Image> DecodeJpeg(std::span<const uint8_t> data, bool strict) {
     if (data.empty()) return std::nullopt;
-    auto state = std::make_unique<DecodeState>();
+    std::shared_ptr<const JpegLibrary> lib = LoadJpegLibrary();
+    if (!lib) return std::nullopt;
+    auto state = std::make_unique<DecodeState>(std::move(lib));
     if (!DecodeInto(state.get(), data, false, strict)) return std::nullopt;
     return std::move(state->image);
 }
 
 std::optional<std::pair<int, int>> JpegSize(std::span<const uint8_t> data) {
     if (data.empty()) return std::nullopt;
-    auto state = std::make_unique<DecodeState>();
+    std::shared_ptr<const JpegLibrary> lib = LoadJpegLibrary();
+    if (!lib) return std::nullopt;
+    auto state = std::make_unique<DecodeState>(std::move(lib));
     if (!DecodeInto(state.get(), data, true)) return std::nullopt;
     return std::make_pair(static_cast<int>(state->cinfo.image_width), static_cast<int>(state->cinfo.image_height));
 }
 
 std::vector<uint8_t> EncodeJpeg(const Image& image, int quality) {
     if (image.empty() || image.pixels.size() < static_cast<std::size_t>(image.width) * image.height) return {};
-    auto state = std::make_unique<EncodeState>();
+    std::shared_ptr<const JpegLibrary> lib = LoadJpegLibrary();
+    if (!lib) return {};
+    auto state = std::make_unique<EncodeState>(std::move(lib));
     if (!EncodeInto(state.get(), image, quality) || !state->out) return {};
     return std::vector<uint8_t>(state->out, state->out + state->outSize);
 }
