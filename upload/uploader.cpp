@@ -67,6 +67,9 @@ void TUploader::Execute() {
         Deliver([&] { FContext.Fail(UploadIndex, FFailure.empty() ? "the upload did not finish" : FFailure); });
     Event(WM_UPLOADDONE, UploadIndex, -1);
     IdHttp.reset();
+    // The finished worker is reaped only when the next one starts: the
+    // picture's bytes (megabytes for a large screen) go now.
+    FOnePic.reset();
 }
 
 void TUploader::Run() {

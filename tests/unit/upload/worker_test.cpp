@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "raw_http_server.h"
 #include "tests/support/host_process.h"
+#include "tests/support/process.h"
 #include "upload_harness.h"
 
 using namespace uploadtest;
@@ -176,6 +177,24 @@ TEST_F(UploadWorker, EachWorkerSendsThePictureItWasStartedWith) {
     for (const RecordedRequest& r : Posts()) sent.insert(SentFile(r));
     for (const auto& picture : pictures) expected.insert(Bytes(picture));
     EXPECT_EQ(sent, expected);
+}
+
+// A finished worker stays until the next one starts; the picture it sent
+// must not stay with it.
+TEST_F(UploadWorker, AFinishedWorkerLetsGoOfThePictureAtOnce) {
+    Start();
+    auto picture = std::make_shared<const upload::TOnePicture>(upload::TOnePicture{onePic, true});
+    const std::weak_ptr<const upload::TOnePicture> held = picture;
+    TUploadJob job = OnePicJob({}, true, params);
+    job.OnePic = std::move(picture);
+    FakeUiThread ui;
+    TUploadManager manager(
+        identity, [&ui](const std::function<void()>& fn) { return ui.RunAndWait(fn); }, [&ui] { ui.Close(); });
+    ui.RunAndWait([&] { manager.StartUploader({}, std::move(job), {}); });
+    // Busy() would reap the worker and free everything: not asked here.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return held.expired(); }, std::chrono::seconds(10)));
+    ASSERT_EQ(Posts().size(), 1u);
+    EXPECT_EQ(SentFile(Posts()[0]), Bytes(onePic));
 }
 
 struct OptionCase {
