@@ -1,30 +1,20 @@
-#include <QAction>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
+#include <atomic>
 #include <cstdio>
 
-#include "platform/codecs/png_codec.h"
-#include "platform/tray_icon.h"
-#include "resources/resources.h"
 #include "platform/qt/qt_parts.h"
+#include "platform/qt/qt_tray_menu.h"
+#include "platform/tray_icon.h"
 
 namespace platform::qt {
 namespace {
-
-// Decoded with our own PNG codec: Qt's image reader would load its format
-// plugins into an otherwise idle tray process.
-QPixmap ResourcePixmap(const std::string& name) {
-    const std::optional<Image> image = codecs::DecodePng(FindResource(name));
-    if (!image) return {};
-    const QImage view(reinterpret_cast<const uchar*>(image->pixels.data()), image->width, image->height,
-                      image->width * 4, QImage::Format_ARGB32);
-    return QPixmap::fromImage(view.copy());
-}
 
 // Used only when the built-in tray picture is missing: a plain coloured disc,
 // so the icon is never invisible.
@@ -55,7 +45,7 @@ class QtTrayIcon final : public ITrayIcon {
 public:
     explicit QtTrayIcon(std::function<void()> noTray) : FNoTray(std::move(noTray)) {
         FIcon.setIcon(TrayIconPictures());
-        FIcon.setContextMenu(&FMenu);
+        FIcon.setContextMenu(&FMenu.Menu());
         QObject::connect(&FIcon, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
             // Two quick clicks arrive as a click and a double click: each one counts.
             if ((reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) || !OnClick) return;
@@ -68,29 +58,14 @@ public:
 
     void SetHint(const std::string& hint) override { FIcon.setToolTip(QString::fromStdString(hint)); }
 
-    void SetMenu(std::vector<TrayMenuItem> items) override {
-        FMenu.clear();
-        for (TrayMenuItem& item : items) {
-            if (item.caption == "-") {
-                FMenu.addSeparator();
-                continue;
-            }
-            QAction* action = FMenu.addAction(QString::fromStdString(item.caption));
-            if (!item.imageResource.empty()) action->setIcon(QIcon(ResourcePixmap(item.imageResource)));
-            QObject::connect(action, &QAction::triggered, [fn = std::move(item.onClick)] {
-                if (fn) fn();
-            });
-        }
-    }
+    void SetMenu(std::vector<TrayMenuItem> items) override { FMenu.SetItems(std::move(items)); }
 
     void Show() override {
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {
             if (FNoTray)
                 FNoTray();
             else
-                std::fputs("Vornika: no system tray is running; the icon will appear when one starts. "
-                           "Print Screen works meanwhile.\n",
-                           stderr);
+                SayNoSystemTray();
         }
         // Qt docks the icon by itself once a tray appears.
         FIcon.show();
@@ -104,11 +79,25 @@ public:
 private:
     static constexpr int kBalloonMs = 20000;
     std::function<void()> FNoTray;
-    QMenu FMenu;
+    TrayMenu FMenu;  // before the icon, which refers to its QMenu
     QSystemTrayIcon FIcon;
 };
 
 }  // namespace
+
+bool StatusNotifierWatcherRunning() {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+}
+
+void SayNoSystemTray() {
+    static std::atomic<bool> said{false};
+    if (said.exchange(true)) return;
+    std::fputs("Vornika: no system tray is running; the icon will appear when one starts. "
+               "Print Screen works meanwhile.\n",
+               stderr);
+}
 
 std::unique_ptr<ITrayIcon> CreateTrayIcon(std::function<void()> noTray) {
     return std::make_unique<QtTrayIcon>(std::move(noTray));

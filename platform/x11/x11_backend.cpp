@@ -31,7 +31,11 @@ public:
         return x11::CreatePopupWindowHost(title, width, height, listener);
     }
     std::unique_ptr<IGlobalHotkeys> CreateGlobalHotkeys() override { return x11::CreateGlobalHotkeys(); }
-    std::unique_ptr<ITrayIcon> CreateTrayIcon() override { return qt::CreateTrayIcon(); }
+    // Qt's icon where the desktop shows StatusNotifierItems; a plain XEmbed
+    // icon everywhere else, which keeps Qt's tray code out of the program.
+    std::unique_ptr<ITrayIcon> CreateTrayIcon() override {
+        return qt::StatusNotifierWatcherRunning() ? qt::CreateTrayIcon() : x11::CreateXEmbedTrayIcon();
+    }
     std::unique_ptr<IOneShotTimer> CreateOneShotTimer() override { return qt::CreateOneShotTimer(); }
 
     void KeepClipboard(std::chrono::seconds limit) override { x11::KeepClipboard(limit); }

@@ -15,6 +15,7 @@ class IGlobalHotkeys;
 class IOverlayWindow;
 class IPopupHostListener;
 class IPopupWindowHost;
+class ITrayIcon;
 }  // namespace platform
 
 namespace platform::x11 {
@@ -52,5 +53,8 @@ std::unique_ptr<IPopupWindowHost> CreatePopupWindowHost(const std::string& title
                                                         PopupPlacement placement = PopupPlacement::Managed);
 // Print Screen grabbed on the root window with every lock-key variant.
 std::unique_ptr<IGlobalHotkeys> CreateGlobalHotkeys();
+// The icon as an XEmbed client of the tray host (freedesktop system tray),
+// docked again whenever a host starts.
+std::unique_ptr<ITrayIcon> CreateXEmbedTrayIcon();
 
 }  // namespace platform::x11

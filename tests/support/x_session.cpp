@@ -93,20 +93,27 @@ XSession::XSession(const Options& options) : FWidth(options.width), FHeight(opti
             },
             std::chrono::milliseconds(5000));
     }
-    if (options.trayHost) {
-        Process::Options tray;
-        tray.argv = {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-                     "--SetDockType", "false", "--SetPartialStrut", "false", "--transparent", "false"};
-        tray.env = {{"DISPLAY", FDisplay}};
-        FTray = Process(tray);
-        WaitUntil(
-            [this] {
-                auto reply = TakeReply(xcb_get_selection_owner_reply(
-                    FConnection, xcb_get_selection_owner(FConnection, Atom("_NET_SYSTEM_TRAY_S0")), nullptr));
-                return reply && reply->owner != XCB_WINDOW_NONE;
-            },
-            std::chrono::milliseconds(5000));
-    }
+    if (options.trayHost) StartTrayHost();
+}
+
+bool XSession::StartTrayHost() {
+    Process::Options tray;
+    tray.argv = {"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                 "--SetDockType", "false", "--SetPartialStrut", "false", "--transparent", "false"};
+    tray.env = {{"DISPLAY", FDisplay}};
+    FTray = Process(tray);
+    return WaitUntil([this] { return TrayOwner() != XCB_WINDOW_NONE; }, std::chrono::milliseconds(5000));
+}
+
+void XSession::StopTrayHost() {
+    FTray.Kill();
+    WaitUntil([this] { return TrayOwner() == XCB_WINDOW_NONE; }, std::chrono::milliseconds(5000));
+}
+
+xcb_window_t XSession::TrayOwner() const {
+    auto reply = TakeReply(xcb_get_selection_owner_reply(
+        FConnection, xcb_get_selection_owner(FConnection, Atom("_NET_SYSTEM_TRAY_S0")), nullptr));
+    return reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
 }
 
 XSession::~XSession() {
@@ -200,9 +207,8 @@ std::vector<xcb_window_t> XSession::PopupWindows() const {
 
 std::vector<xcb_window_t> XSession::TrayIcons() const {
     std::vector<xcb_window_t> icons;
-    auto owner = TakeReply(xcb_get_selection_owner_reply(
-        FConnection, xcb_get_selection_owner(FConnection, Atom("_NET_SYSTEM_TRAY_S0")), nullptr));
-    if (!owner || owner->owner == XCB_WINDOW_NONE) return icons;
+    const xcb_window_t manager = TrayOwner();
+    if (manager == XCB_WINDOW_NONE) return icons;
     // Embedded icons are children of the tray's manager window (or of its parent box).
     std::function<void(xcb_window_t, int)> walk = [&](xcb_window_t w, int depth) {
         auto tree = TakeReply(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, w), nullptr));
@@ -215,9 +221,9 @@ std::vector<xcb_window_t> XSession::TrayIcons() const {
             if (depth < 4) walk(children[i], depth + 1);
         }
     };
-    auto tree = TakeReply(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, owner->owner), nullptr));
-    walk(tree ? tree->parent : owner->owner, 0);
-    if (icons.empty()) walk(owner->owner, 0);
+    auto tree = TakeReply(xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, manager), nullptr));
+    walk(tree ? tree->parent : manager, 0);
+    if (icons.empty()) walk(manager, 0);
     return icons;
 }
 

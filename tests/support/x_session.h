@@ -56,6 +56,12 @@ public:
     std::vector<xcb_window_t> PopupWindows() const;
     // The program's icons docked in the tray host (viewable, WM_CLASS vornika).
     std::vector<xcb_window_t> TrayIcons() const;
+    // The tray host (trayer): started, true once it owns the tray selection;
+    // ended as when a panel crashes. The session starts one with trayHost.
+    bool StartTrayHost();
+    void StopTrayHost();
+    // The window owning _NET_SYSTEM_TRAY_S0, or none.
+    xcb_window_t TrayOwner() const;
     // The place of the program's first tray icon once the tray host has laid
     // it out: the host sizes and moves a docked icon (and its own panel) a
     // moment after mapping it, so a place read at once can be left behind

@@ -128,6 +128,16 @@ TEST_F(FoundationTest, AGrabHeldByAnotherClientDoesNotStopTheProgram) {
     // The icon docks only once start-up, hotkeys included, is through.
     ASSERT_TRUE(TrayIconDocked()) << app.StderrText();
     EXPECT_TRUE(app.running());
+    // The notice about the keys shows just below the icon, whole on the screen.
+    const std::optional<testsupport::Rect> icon = x.SettledTrayIcon();
+    ASSERT_TRUE(icon);
+    ASSERT_TRUE(WaitUntil([&] { return !x.PopupWindows().empty(); }, 5s)) << "no notice by the icon";
+    const testsupport::Rect notice = x.Geometry(x.PopupWindows().front());
+    EXPECT_GE(notice.y, icon->y + icon->height);
+    EXPECT_LE(notice.y, icon->y + icon->height + 20);
+    EXPECT_GE(notice.x, 0);
+    EXPECT_LE(notice.x + notice.width, 1280);
+    EXPECT_GT(notice.height, 3 * 12) << "a title over several lines of text";
     EXPECT_EQ(app.Stop(), 0);
 }
 
