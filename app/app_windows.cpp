@@ -4,11 +4,14 @@
 #include "app/app_state.h"
 #include "app/setting_keys.h"
 #include "app/window_items.h"
+#include "platform/application.h"
+#include "platform/graphics.h"
+#include "platform/ui_thread.h"
 #include "popup/popup_wnd.h"
 #include "settings/settings.h"
 
 TAppWindows::TAppWindows(TSettings& Settings, const app::TAppState& State, TEventProc EventProc)
-    : FSettings(Settings), FState(State), FEventProc(std::move(EventProc)) {}
+    : FSettings(Settings), FState(State), FEventProc(std::move(EventProc)), FAlive(std::make_shared<bool>(true)) {}
 
 TAppWindows::~TAppWindows() = default;
 
@@ -86,6 +89,19 @@ void TAppWindows::WindowHidden(const TPopupWnd& W) {
         FSettings.WriteSettingsItem(keys::Form::WndPosX, W.Left);
         FSettings.WriteSettingsItem(keys::Form::WndPosY, W.Top);
     }
+    if (!AnyWindowVisible()) ReleaseMemoryAtRest();
+}
+
+// With no window on screen the program rests in the tray: the fonts opened to
+// draw the windows and the heap's free pages go back to the system. Posted,
+// so that what hiding lets go of goes back too; skipped when a window has
+// been shown again by then.
+void TAppWindows::ReleaseMemoryAtRest() {
+    platform::PostToUiThread([alive = std::weak_ptr<bool>(FAlive), this] {
+        if (alive.expired() || AnyWindowVisible()) return;
+        platform::ReleaseTextCaches();
+        platform::ReturnFreeMemory();
+    });
 }
 
 void TAppWindows::CloseAll() {

@@ -36,6 +36,8 @@ public:
     void ApplyPlacement(TPopupWnd& W);
 
     // A window was hidden: the place of a window the user dragged is stored.
+    // When it was the last one on screen, the memory kept for drawing goes
+    // back from the event loop.
     void WindowHidden(const TPopupWnd& W);
     // The user dragged a window.
     void WindowMoved() { MovedForm = true; }
@@ -53,7 +55,10 @@ public:
     int32_t ScrShotHeight = 0;
 
 private:
+    void ReleaseMemoryAtRest();
+
     TSettings& FSettings;
     const app::TAppState& FState;
     TEventProc FEventProc;
+    std::shared_ptr<bool> FAlive;  // expires with this object; guards posted work
 };

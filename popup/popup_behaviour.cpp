@@ -2,7 +2,6 @@
 // radio groups, scrolling, showing, hiding and placing it.
 #include <cmath>
 
-#include "platform/application.h"
 #include "platform/cursor_pos.h"
 #include "platform/popup_window_host.h"
 #include "platform/screens.h"
@@ -101,6 +100,7 @@ void TPopupWnd::Show() {
         if (WndName.empty()) return;
     }
     if (!FHost) return;  // closed for good (caClose)
+    for (auto& it : FItems) LoadSkinPictures(*it);
     EnsureSurface();
     RePaint();
     if (Align) {
@@ -134,15 +134,16 @@ void TPopupWnd::EnsureSurface() {
 
 // The windows stay built while hidden, so that a tray click brings back the
 // last one at once; their drawn pixels would be the larger part of what they
-// hold. The skin pictures stay: a thumbnail is costly to make again.
+// hold. The built-in skin pictures decode again in a millisecond; pictures
+// read from files stay, a thumbnail is costly to make again.
 void TPopupWnd::ReleasePixels() {
     FSurface.reset();
     for (auto& it : FItems) {
         it->CacheBackGround.reset();
         it->ListCacheImg.reset();
+        if (it->FNormFromSkin) it->NormImage.reset();
+        if (it->FDownFromSkin) it->DownImage.reset();
     }
-    platform::ReleaseTextCaches();
-    platform::ReturnFreeMemory();
 }
 
 void TPopupWnd::Close() {

@@ -159,8 +159,9 @@ void TPopupWnd::LoadItemPictures(TPopupWndItem& item) {
     const TScale scale{FScaleFactor};
     item.NormImage = LoadFilePicture(item.NormImagePath, item.Width, item.Height, scale);
     item.DownImage = LoadFilePicture(item.DownImagePath, item.Width, item.Height, scale);
-    if (!item.NormImage) item.NormImage = LoadResourcePicture(item.NormResName, scale);
-    if (!item.DownImage) item.DownImage = LoadResourcePicture(item.DownResName, scale);
+    item.FNormFromSkin = !item.NormImage;
+    item.FDownFromSkin = !item.DownImage;
+    LoadSkinPictures(item);
     if (item.Width == 0 && item.Height == 0 && item.NormImage) {
         item.Width = item.NormImage->Width();
         item.Height = item.NormImage->Height();
@@ -169,6 +170,12 @@ void TPopupWnd::LoadItemPictures(TPopupWndItem& item) {
         item.ListBoxImages.clear();
         for (const std::string& name : item.FListBoxImageNames) item.ListBoxImages.push_back(LoadResourcePicture(name, scale));
     }
+}
+
+void TPopupWnd::LoadSkinPictures(TPopupWndItem& item) {
+    const TScale scale{FScaleFactor};
+    if (item.FNormFromSkin && !item.NormImage) item.NormImage = LoadResourcePicture(item.NormResName, scale);
+    if (item.FDownFromSkin && !item.DownImage) item.DownImage = LoadResourcePicture(item.DownResName, scale);
 }
 
 void TPopupWnd::ScaleItem(TPopupWndItem& item) {

@@ -187,6 +187,10 @@ private:
     friend class TPopupWnd;
     std::string FCaption;
     std::vector<std::string> FListBoxImageNames;  // to draw them again for the screen's density
+    // The picture came from the built-in skin (no file, or the file would not
+    // load): a hidden window lets it go and decodes it again when shown.
+    bool FNormFromSkin = false;
+    bool FDownFromSkin = false;
     bool FVisible = true;
     bool FDown = false;
 };
@@ -276,9 +280,12 @@ private:
     void InitWindow();
     // The composition surface, the size of the itWnd item, when there is none.
     void EnsureSurface();
-    // Frees the surface and the items' drawing caches; all are drawn again.
+    // Frees the surface, the items' drawing caches and their built-in skin
+    // pictures; all are made again when the window is next shown.
     void ReleasePixels();
     void LoadItemPictures(TPopupWndItem& item);
+    // The item's skin pictures that are not in memory, decoded again.
+    void LoadSkinPictures(TPopupWndItem& item);
     void ScaleItem(TPopupWndItem& item);
     double PlacementScreenScale() const;
     // A design distance in this window's screen pixels.

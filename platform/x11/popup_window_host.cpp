@@ -1,13 +1,14 @@
 // The popup window's OS window on Qt (xcb or any other platform plugin).
 #include "platform/popup_window_host.h"
 
-#include <QDragEnterEvent>
+#include <QBackingStore>
+#include <QCursor>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
-#include <QWidget>
+#include <QWindow>
 #include <unistd.h>
 
 #include <optional>
@@ -67,18 +68,29 @@ DropContent ReadDrop(const QMimeData* m) {
     return c;
 }
 
-class PopupWidget : public QWidget {
+// A plain window, not a widget: the popups need no widget machinery, and
+// their backing store can be let go while they are hidden.
+class PopupWindow : public QWindow {
 public:
-    PopupWidget(IPopupHostListener* listener, bool perPixelAlpha, PopupPlacement placement)
+    PopupWindow(IPopupHostListener* listener, bool perPixelAlpha, PopupPlacement placement)
         : listener_(listener), perPixelAlpha_(perPixelAlpha) {
-        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool |
-                       (placement == PopupPlacement::Unmanaged ? Qt::X11BypassWindowManagerHint : Qt::Widget));
+        setSurfaceType(QSurface::RasterSurface);
+        setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                 (placement == PopupPlacement::Unmanaged ? Qt::X11BypassWindowManagerHint : Qt::Widget));
         // Must be set before the native window exists to get an ARGB visual.
-        if (perPixelAlpha_) setAttribute(Qt::WA_TranslucentBackground);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setAttribute(Qt::WA_ShowWithoutActivating, false);
-        setMouseTracking(true);
-        setAcceptDrops(true);
+        if (perPixelAlpha_) {
+            QSurfaceFormat f = format();
+            f.setAlphaBufferSize(8);
+            setFormat(f);
+        }
+    }
+
+    // The pixels go and the backing store with them; both come back when the
+    // window is next given a surface and shown.
+    void HideAndRelease() {
+        hide();
+        surface_ = QImage();
+        store_.reset();
     }
 
     IPopupHostListener* listener_;
@@ -88,20 +100,31 @@ public:
     bool doomed_ = false;    // the host is gone; delete once the stack unwinds
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        if (perPixelAlpha_) {
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-        } else {
-            // Without a compositor the shape cuts the outline; soft edges blend on black.
-            p.fillRect(rect(), Qt::black);
+    bool event(QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::UpdateRequest:
+                Render();
+                return true;
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+                AcceptIfUsable(static_cast<QDragMoveEvent*>(e));
+                return true;
+            case QEvent::Drop:
+                Dropped(static_cast<QDropEvent*>(e));
+                return true;
+            default:
+                return QWindow::event(e);
         }
-        p.drawImage(0, 0, surface_);
     }
+
+    void exposeEvent(QExposeEvent*) override { Render(); }
 
     void mouseMoveEvent(QMouseEvent* e) override { Send(PopupMouseAction::Move, e); }
     void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton) Send(PopupMouseAction::Press, e);
+        // The press that makes a double click is followed by the double-click
+        // event itself: the listener sees press, release, double click, release.
+        if (e->button() == Qt::LeftButton && !(e->flags() & Qt::MouseEventCreatedDoubleClick))
+            Send(PopupMouseAction::Press, e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton) Send(PopupMouseAction::Release, e);
@@ -118,10 +141,28 @@ protected:
         e->accept();
     }
 
-    void dragEnterEvent(QDragEnterEvent* e) override { AcceptIfUsable(e); }
-    void dragMoveEvent(QDragMoveEvent* e) override { AcceptIfUsable(e); }
+private:
+    void Render() {
+        if (!isExposed() || surface_.isNull()) return;
+        if (!store_) store_ = std::make_unique<QBackingStore>(this);
+        const QRect all(QPoint(0, 0), size());
+        store_->resize(all.size());
+        store_->beginPaint(all);
+        {
+            QPainter p(store_->paintDevice());
+            if (perPixelAlpha_) {
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+            } else {
+                // Without a compositor the shape cuts the outline; soft edges blend on black.
+                p.fillRect(all, Qt::black);
+            }
+            p.drawImage(0, 0, surface_);
+        }
+        store_->endPaint();
+        store_->flush(all);
+    }
 
-    void dropEvent(QDropEvent* e) override {
+    void Dropped(QDropEvent* e) {
         const DropContent content = ReadDrop(e->mimeData());
         if (content.files.empty() && content.text.empty()) {
             e->ignore();
@@ -135,7 +176,6 @@ protected:
         Leave();
     }
 
-private:
     void AcceptIfUsable(QDragMoveEvent* e) {
         const DropContent content = ReadDrop(e->mimeData());
         if (!content.files.empty() || !content.text.empty()) {
@@ -162,6 +202,8 @@ private:
     void Leave() {
         if (--inEvent_ == 0 && doomed_) deleteLater();
     }
+
+    std::unique_ptr<QBackingStore> store_;  // while shown
 };
 
 class QtPopupWindowHost final : public IPopupWindowHost {
@@ -171,10 +213,13 @@ public:
         const bool x11 = X11Connection() != nullptr;
         compositor_ = x11 && X11HasCompositor();
         // Off X11 (offscreen tests) the toolkit composes alpha itself.
-        widget_ = std::make_unique<PopupWidget>(listener, compositor_ || !x11, placement);
-        widget_->setWindowTitle(QString::fromStdString(title));
-        widget_->setFixedSize(std::max(1, width), std::max(1, height));
-        const WId id = widget_->winId();
+        popup_ = std::make_unique<PopupWindow>(listener, compositor_ || !x11, placement);
+        popup_->setTitle(QString::fromStdString(title));
+        const QSize size(std::max(1, width), std::max(1, height));
+        popup_->setMinimumSize(size);
+        popup_->setMaximumSize(size);
+        popup_->resize(size);
+        const WId id = popup_->winId();
         if (x11) {
             window_ = static_cast<uint32_t>(id);
             X11SetWmClass(window_, title, "class.PopupWnd");
@@ -185,12 +230,12 @@ public:
     ~QtPopupWindowHost() override { Destroy(); }
 
     void SetSurface(const Bitmap& surface) override {
-        if (!widget_) return;
+        if (!popup_) return;
         // A view, not a share: a shared picture would be copied whole when
         // the engine next draws on its own.
         const QImage& pixels = QImageOf(surface);
-        widget_->surface_ = QImage(pixels.constBits(), pixels.width(), pixels.height(), pixels.bytesPerLine(),
-                                   pixels.format());
+        popup_->surface_ =
+            QImage(pixels.constBits(), pixels.width(), pixels.height(), pixels.bytesPerLine(), pixels.format());
         if (window_) {
             std::vector<GRect> runs = AlphaRuns(surface, 0, 0);
             if (runs != shape_) {
@@ -198,47 +243,44 @@ public:
                 X11SetShape(window_, shape_, compositor_ ? ShapeKind::Input : ShapeKind::BoundingAndInput);
             }
         }
-        widget_->update();
+        popup_->requestUpdate();
     }
 
     void Move(int32_t x, int32_t y) override {
-        if (widget_) widget_->move(x, y);
+        if (popup_) popup_->setPosition(x, y);
     }
 
     void ShowRaised() override {
-        if (!widget_) return;
-        widget_->show();
+        if (!popup_) return;
+        popup_->show();
         // Nothing keeps a window above others without a window manager.
-        widget_->raise();
-        widget_->activateWindow();
+        popup_->raise();
+        popup_->requestActivate();
     }
 
     void Hide() override {
-        if (!widget_) return;
-        widget_->hide();
-        widget_->surface_ = QImage();
+        if (popup_) popup_->HideAndRelease();
     }
 
-    bool IsVisible() const override { return widget_ && widget_->isVisible(); }
+    bool IsVisible() const override { return popup_ && popup_->isVisible(); }
 
     PopupGeometry Geometry() const override {
-        if (!widget_) return {};
-        const QRect g = widget_->geometry();
+        if (!popup_) return {};
+        const QRect g = popup_->geometry();
         return {g.x(), g.y(), g.width(), g.height()};
     }
 
     void SetCursor(PopupCursor cursor) override {
-        if (widget_) widget_->setCursor(cursor == PopupCursor::Hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (popup_) popup_->setCursor(QCursor(cursor == PopupCursor::Hand ? Qt::PointingHandCursor : Qt::ArrowCursor));
     }
 
     void Destroy() override {
-        if (!widget_) return;
-        std::unique_ptr<PopupWidget> w = std::move(widget_);
+        if (!popup_) return;
+        std::unique_ptr<PopupWindow> w = std::move(popup_);
         window_ = 0;
         w->listener_ = nullptr;
-        w->hide();
-        w->surface_ = QImage();
-        // The widget may be inside one of its own event handlers right now:
+        w->HideAndRelease();
+        // The window may be inside one of its own event handlers right now:
         // it then deletes itself once that handler has returned.
         if (w->inEvent_ > 0) {
             w->doomed_ = true;
@@ -247,7 +289,7 @@ public:
     }
 
 private:
-    std::unique_ptr<PopupWidget> widget_;
+    std::unique_ptr<PopupWindow> popup_;
     uint32_t window_ = 0;
     bool compositor_ = false;
     std::vector<GRect> shape_;

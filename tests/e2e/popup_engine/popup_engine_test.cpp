@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -166,6 +167,47 @@ TEST_F(PopupE2E, ClicksCloseButtonAndDragArriveFromTheServer) {
     EXPECT_EQ(events.back().msg, WM_SHOWWINDOW);
     EXPECT_EQ(events.back().wParam, 0);
     EXPECT_TRUE(WaitFor([&] { return !Viewable("WndE2EClick"); }));
+}
+
+TEST_F(PopupE2E, ADoubleClickReportsOneClickThenTheDoubleClick) {
+    auto w = Make("WndE2EDouble", 0xFF446688);
+    w->Align = false;
+    w->Left = 400;
+    w->Top = 150;
+    w->Show();
+    ASSERT_TRUE(WaitFor([&] { return Viewable("WndE2EDouble"); }));
+    Shell("xdotool mousemove 500 200 click --repeat 2 --delay 60 1");
+    ASSERT_TRUE(WaitFor([&] { return Count(WM_LBUTTONDBLCLK, w->Items(0)) == 1; }));
+    platform::ProcessEventsFor(100);
+    // The second press is the double click itself, as on Windows: no second
+    // press, so its release clicks nothing.
+    EXPECT_EQ(Count(WM_LBUTTONUP, w->Items(0)), 1);
+    EXPECT_EQ(Count(WM_LBUTTONDBLCLK, w->Items(0)), 1);
+    const auto first = [&](uint32_t msg) {
+        return std::find_if(events.begin(), events.end(), [&](const Event& e) { return e.msg == msg; }) - events.begin();
+    };
+    EXPECT_LT(first(WM_LBUTTONUP), first(WM_LBUTTONDBLCLK));
+}
+
+TEST_F(PopupE2E, AWindowShownAgainAfterHidingShowsItsPicture) {
+    auto w = Make("WndE2EAgain", 0xFF20A060);
+    w->Align = false;
+    w->Left = 600;
+    w->Top = 560;
+    const testsupport::Rect inside{650, 600, 8, 8};
+    auto shows = [&](uint32_t rgb) {
+        const std::vector<uint32_t> pixels = Session().Grab(inside);
+        if (pixels.empty()) return false;
+        for (uint32_t px : pixels)
+            if ((px & 0xFFFFFF) != rgb) return false;
+        return true;
+    };
+    for (int round = 0; round < 2; ++round) {
+        w->Show();
+        ASSERT_TRUE(WaitFor([&] { return Viewable("WndE2EAgain") && shows(0x20A060); })) << "round " << round;
+        w->Hide();
+        ASSERT_TRUE(WaitFor([&] { return !Viewable("WndE2EAgain"); }));
+    }
 }
 
 TEST_F(PopupE2E, WheelScrollsAList) {

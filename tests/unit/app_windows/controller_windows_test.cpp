@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/version.h"
 #include "capture/capture_state.h"
 #include "app/app_state.h"
 #include "app/app_windows.h"
 #include "app/settings_catalogue.h"
+#include "platform/graphics.h"
 #include "platform/popup_gui_app.h"
 #include "platform/popup_window_host.h"
 #include "popup/popup_wnd.h"
@@ -212,6 +214,42 @@ TEST_F(ControllerWindows, WindowRebuiltFromInsideItsOwnClickHandler) {
     EXPECT_EQ(m.pwOnePic->ItemByName("OldWindowMark"), nullptr);
     EXPECT_TRUE(m.pwOnePic->IsVisible());
     EXPECT_EQ(m.LastWndShow, m.pwOnePic.get());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint32_t> SurfacePixels(const TPopupWnd& w) {
+    std::vector<uint32_t> out;
+    if (const platform::Bitmap* s = w.Surface())
+        for (int y = 0; y < s->Height(); ++y)
+            for (int x = 0; x < s->Width(); ++x) out.push_back(s->GetPixel(x, y));
+    return out;
+}
+
+// Once the last window is hidden, the fonts and free heap pages go back to
+// the system from the event loop. A window shown after that draws its text
+// exactly as before, and the posted release is harmless when the windows'
+// owner is gone by the time it runs.
+TEST_F(ControllerWindows, AfterTheLastWindowHidesTextIsDrawnAgainTheSame) {
+    platform::EnsureGuiApplication();
+    TAppWindows& m = Start("");
+    m.BuildWindow(m.pwMain, true);
+    ASSERT_TRUE(m.pwMain->IsVisible());
+    const std::vector<uint32_t> first = SurfacePixels(*m.pwMain);
+    ASSERT_FALSE(first.empty());
+
+    m.pwMain->Hide();
+    m.WindowHidden(*m.pwMain);  // as the program's event handler reports it
+    platform::ProcessEventsFor(30);
+    m.ShowPopup(m.pwMain.get());
+    EXPECT_EQ(SurfacePixels(*m.pwMain), first);
+
+    m.pwMain->Hide();
+    m.WindowHidden(*m.pwMain);
+    Windows.reset();
+    platform::ProcessEventsFor(30);  // runs the release posted above
 }
 
 }  // namespace

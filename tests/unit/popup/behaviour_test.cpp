@@ -450,6 +450,41 @@ TEST_F(BehaviourTest, AHiddenWindowKeepsNoPixelsAndIsDrawnTheSameWhenShownAgain)
     EXPECT_EQ(wnd.Surface()->GetPixel(15, 15), 0xFF204060u);
 }
 
+TEST_F(BehaviourTest, AHiddenWindowLetsGoOfItsSkinPicturesButKeepsThoseFromFiles) {
+    TPopupWndItem* skin = wnd.Add("Skin", TItemType::itBtn, "", 10, 10);
+    skin->NormResName = "btn_norm";
+    skin->DownResName = "btn_down";
+    TPopupWndItem* fallback = wnd.Add("Fallback", TItemType::itBtn, "", 10, 50);
+    fallback->NormImagePath = dir.File("missing.png");  // the skin stands in for it
+    fallback->NormResName = "cl_norm";
+    TPopupWndItem* file = Button("File", 120, 10);
+    wnd.Show();
+    ASSERT_NE(skin->NormImage, nullptr);
+    ASSERT_NE(skin->DownImage, nullptr);
+    ASSERT_NE(fallback->NormImage, nullptr);
+    const std::vector<uint32_t> first = Pixels(wnd);
+    Press(15, 15);
+    const std::vector<uint32_t> pressed = Pixels(wnd);
+    ASSERT_NE(pressed, first);
+    Release(15, 15);
+    const platform::Bitmap* thumbnail = file->NormImage.get();
+
+    wnd.Hide();
+    EXPECT_EQ(skin->NormImage, nullptr);
+    EXPECT_EQ(skin->DownImage, nullptr);
+    EXPECT_EQ(fallback->NormImage, nullptr);
+    EXPECT_EQ(file->NormImage.get(), thumbnail);
+    ASSERT_NE(base->NormImage, nullptr);
+
+    wnd.Show();
+    ASSERT_NE(skin->NormImage, nullptr);
+    ASSERT_NE(skin->DownImage, nullptr);
+    EXPECT_EQ(Pixels(wnd), first);
+    EXPECT_EQ(file->NormImage.get(), thumbnail);
+    Press(15, 15);
+    EXPECT_EQ(Pixels(wnd), pressed);
+}
+
 TEST_F(BehaviourTest, WhatChangedWhileHiddenIsShownOnTheNextShow) {
     TPopupWndItem* a = Button("A", 10, 10);
     TPopupWndItem* b = Button("B", 50, 10);
