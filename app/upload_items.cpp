@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "app/pic_list_rows.h"
 #include "common/file_io.h"
@@ -32,11 +31,11 @@ std::string FileProblem(const std::string& path) {
     if (fs::is_directory(status)) return "is a directory";
     if (!fs::is_regular_file(status)) return "is not a regular file";
     if (!HasPictureEnding(path)) return "is not a picture (the name must end in .png, .jpg, .jpeg or .gif)";
-    std::ifstream in(PathFromUtf8(path), std::ios::binary);
-    if (!in) return std::string("cannot be read: ") + std::strerror(errno);
+    TFileReader in;
     char head[8] = {};
-    in.read(head, sizeof head);
-    if (!HasPictureSignature(std::string(head, static_cast<std::size_t>(in.gcount()))))
+    const int64_t got = in.Open(path) ? in.Read(head, sizeof head) : -1;
+    if (got < 0) return std::string("cannot be read: ") + std::strerror(in.Error());
+    if (!HasPictureSignature(std::string(head, static_cast<std::size_t>(got))))
         return "is not a PNG, JPEG or GIF picture";
     return {};
 }

@@ -30,6 +30,32 @@ TFileRead ReadWholeFile(const std::string& Path);
 // The same for binary data: true only when the file exists and was read.
 bool ReadWholeFile(const std::string& Path, std::vector<uint8_t>& Bytes);
 
+// A regular file read from the start in pieces, for a reader that must not
+// hold the whole file (an upload's body streams the picture it sends).
+// Others may go on writing, renaming or deleting the file meanwhile.
+class TFileReader {
+public:
+    TFileReader() = default;
+    ~TFileReader();
+    TFileReader(const TFileReader&) = delete;
+    TFileReader& operator=(const TFileReader&) = delete;
+
+    // False, with Error() set, when Path cannot be opened or is not a regular
+    // file (a folder, a device; a pipe is refused without waiting for a writer).
+    bool Open(const std::string& Path);
+    uint64_t Size() const { return FSize; }
+    // Reads Count bytes, fewer only where the file ends; -1 when a read fails.
+    int64_t Read(void* Dest, std::size_t Count);
+    int Error() const { return FError; }
+
+private:
+    void Close();
+
+    intptr_t FHandle = -1;  // the descriptor, or the Windows handle
+    uint64_t FSize = 0;
+    int FError = 0;
+};
+
 // Mode of a file the replacement creates. A private file may hold a password
 // (the INI file's proxy password); a public one gets the usual 0666 less the
 // umask, like any file a program creates.

@@ -18,6 +18,11 @@ public:
     TFd(const TFd&) = delete;
     TFd& operator=(const TFd&) = delete;
     int Get() const { return FFd; }
+    int Release() {
+        const int fd = FFd;
+        FFd = -1;
+        return fd;
+    }
     bool Close() {
         if (FFd < 0) return true;
         const int rc = ::close(FFd);
@@ -122,6 +127,53 @@ int CreateTemporary(const std::string& folder, const std::string& target, mode_t
 }
 
 }  // namespace
+
+TFileReader::~TFileReader() { Close(); }
+
+void TFileReader::Close() {
+    if (FHandle >= 0) ::close(static_cast<int>(FHandle));
+    FHandle = -1;
+}
+
+bool TFileReader::Open(const std::string& Path) {
+    Close();
+    FSize = 0;
+    FError = 0;
+    // Non-blocking open: a pipe at the path must not hang the reader.
+    TFd fd(::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0) {
+        FError = LastError();
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        FError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    FSize = static_cast<uint64_t>(st.st_size);
+    FHandle = fd.Release();
+    return true;
+}
+
+int64_t TFileReader::Read(void* Dest, std::size_t Count) {
+    if (FHandle < 0) {
+        FError = EBADF;
+        return -1;
+    }
+    auto* out = static_cast<char*>(Dest);
+    std::size_t done = 0;
+    while (done < Count) {
+        const ssize_t n = ::read(static_cast<int>(FHandle), out + done, Count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            FError = LastError();
+            return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
 
 TFileRead ReadWholeFile(const std::string& Path) {
     std::string content;

@@ -31,6 +31,11 @@ public:
     THandle(const THandle&) = delete;
     THandle& operator=(const THandle&) = delete;
     HANDLE Get() const { return FHandle; }
+    HANDLE Release() {
+        const HANDLE handle = FHandle;
+        FHandle = INVALID_HANDLE_VALUE;
+        return handle;
+    }
     bool Valid() const { return FHandle != INVALID_HANDLE_VALUE; }
     bool Close() {
         if (!Valid()) return true;
@@ -180,6 +185,59 @@ HANDLE CreateTemporary(const std::string& folder, const std::string& target, std
 }
 
 }  // namespace
+
+TFileReader::~TFileReader() { Close(); }
+
+void TFileReader::Close() {
+    if (FHandle != -1) CloseHandle(reinterpret_cast<HANDLE>(FHandle));
+    FHandle = -1;
+}
+
+bool TFileReader::Open(const std::string& Path) {
+    Close();
+    FSize = 0;
+    FError = 0;
+    const std::wstring wide = WideFromUtf8(Path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        FError = EISDIR;
+        return false;
+    }
+    THandle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+        FError = LastError();
+        return false;
+    }
+    LARGE_INTEGER size{};
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.Get(), &size)) {
+        FError = EINVAL;  // a device or a pipe
+        return false;
+    }
+    FSize = static_cast<uint64_t>(size.QuadPart);
+    FHandle = reinterpret_cast<intptr_t>(file.Release());
+    return true;
+}
+
+int64_t TFileReader::Read(void* Dest, std::size_t Count) {
+    if (FHandle == -1) {
+        FError = EBADF;
+        return -1;
+    }
+    auto* out = static_cast<char*>(Dest);
+    std::size_t done = 0;
+    while (done < Count) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(Count - done, 1u << 30));
+        DWORD n = 0;
+        if (!ReadFile(reinterpret_cast<HANDLE>(FHandle), out + done, chunk, &n, nullptr)) {
+            FError = LastError();
+            return -1;
+        }
+        if (n == 0) break;
+        done += n;
+    }
+    return static_cast<int64_t>(done);
+}
 
 TFileRead ReadWholeFile(const std::string& Path) {
     std::string content;

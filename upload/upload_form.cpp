@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
 #include "common/file_io.h"
 #include "common/text.h"
@@ -61,6 +60,8 @@ std::string MakeBoundary(std::chrono::system_clock::time_point When) {
 
 TMultipartBody::TMultipartBody(std::string Boundary) : FBoundary(std::move(Boundary)) {}
 
+TMultipartBody::~TMultipartBody() = default;
+
 void TMultipartBody::Append(std::string Text) {
     if (Text.empty()) return;
     FSize += Text.size();
@@ -89,18 +90,13 @@ void TMultipartBody::AddFile(const std::string& Name, const std::string& FileNam
 
 bool TMultipartBody::AddFileFromDisk(const std::string& Name, const std::string& FileName,
                                      const std::string& ContentType, const std::string& Path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(PathFromUtf8(Path), ec)) return false;  // a folder would open, then fail to read
-    auto file = std::make_unique<std::ifstream>(PathFromUtf8(Path), std::ios::binary);
-    if (!file->is_open()) return false;
-    file->seekg(0, std::ios::end);
-    const std::streamoff size = file->tellg();
-    file->seekg(0, std::ios::beg);
-    if (size < 0 || !*file) return false;
+    auto file = std::make_unique<TFileReader>();
+    if (!file->Open(Path)) return false;  // also a folder, a device or a pipe
+    const uint64_t size = file->Size();
     AddFileHead(Name, FileName, ContentType);
     if (size > 0) {
-        FSize += static_cast<uint64_t>(size);
-        FPieces.push_back({std::string(), {}, std::move(file), static_cast<uint64_t>(size)});
+        FSize += size;
+        FPieces.push_back({std::string(), {}, std::move(file), size});
     }
     Append("\r\n");
     return true;
@@ -115,8 +111,7 @@ std::size_t TMultipartBody::Read(char* Dest, std::size_t Size) {
         const uint64_t len = p.Length();
         const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(Size - done, len - FOffset));
         if (p.File) {
-            p.File->read(Dest + done, static_cast<std::streamsize>(n));
-            if (static_cast<std::size_t>(p.File->gcount()) != n) return kReadFailed;
+            if (p.File->Read(Dest + done, n) != static_cast<int64_t>(n)) return kReadFailed;
         } else {
             const char* data = p.Bytes.empty() ? p.Text.data() : reinterpret_cast<const char*>(p.Bytes.data());
             std::memcpy(Dest + done, data + FOffset, n);

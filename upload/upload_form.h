@@ -3,7 +3,6 @@
 // boundary.
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <span>
 #include <string>
@@ -13,6 +12,8 @@
 #include "common/upload_protocol.h"
 
 #include "upload/upload_params.h"
+
+class TFileReader;
 
 namespace upload {
 
@@ -45,6 +46,9 @@ std::string MakeBoundary(std::chrono::system_clock::time_point When);
 class TMultipartBody {
 public:
     explicit TMultipartBody(std::string Boundary);
+    ~TMultipartBody();
+    TMultipartBody(const TMultipartBody&) = delete;
+    TMultipartBody& operator=(const TMultipartBody&) = delete;
 
     void AddText(const std::string& Name, const std::string& Value);
     void AddFile(const std::string& Name, const std::string& FileName, const std::string& ContentType,
@@ -71,7 +75,7 @@ private:
     struct Piece {
         std::string Text;                     // used when neither of the two below is
         std::span<const uint8_t> Bytes;
-        std::unique_ptr<std::ifstream> File;  // read as the body goes out
+        std::unique_ptr<TFileReader> File;    // read as the body goes out
         uint64_t FileSize = 0;
         uint64_t Length() const { return File ? FileSize : Bytes.empty() ? Text.size() : Bytes.size(); }
     };

@@ -5,9 +5,9 @@
 #include <QString>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 
+#include "common/file_io.h"
 #include "common/image.h"
 #include "platform/codecs/png_codec.h"
 #include "platform/qt/graphics_qt.h"
@@ -34,8 +34,8 @@ bool IsPng(std::span<const uint8_t> bytes) {
 
 bool IsPngFile(const std::string& path) {
     uint8_t head[sizeof kPngSignature] = {};
-    std::ifstream in(path, std::ios::binary);
-    return in.read(reinterpret_cast<char*>(head), sizeof head) && IsPng(head);
+    TFileReader in;
+    return in.Open(path) && in.Read(head, sizeof head) == static_cast<int64_t>(sizeof head) && IsPng(head);
 }
 
 // PNG (the built-in pictures, screenshots) goes through our own codec: Qt's

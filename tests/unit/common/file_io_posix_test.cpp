@@ -35,7 +35,8 @@ protected:
 };
 
 // What a reader meets instead of a file: a missing file is a normal state
-// (Ok, not Exists), anything else that cannot be read is not Ok.
+// (Ok, not Exists), anything else that cannot be read is not Ok. A reader in
+// pieces opens none of them.
 TEST_F(FileIoPosix, ReadingWhatIsNotARegularFile) {
     std::filesystem::create_directory(Dir.Path() / "folder");
     ASSERT_EQ(::mkfifo(Dir.File("pipe").c_str(), 0600), 0);
@@ -61,6 +62,11 @@ TEST_F(FileIoPosix, ReadingWhatIsNotARegularFile) {
         std::vector<uint8_t> bytes{1};
         EXPECT_FALSE(ReadWholeFile(c.path, bytes));
         EXPECT_TRUE(bytes.empty());
+        TFileReader reader;
+        EXPECT_FALSE(reader.Open(c.path));
+        EXPECT_EQ(reader.Error(), c.error);
+        char byte = 0;
+        EXPECT_EQ(reader.Read(&byte, 1), -1);
     }
 }
 

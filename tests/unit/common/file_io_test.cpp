@@ -39,6 +39,33 @@ TEST_F(FileIo, ReadsEveryByteOfAFileLargerThanOneBuffer) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content);
 }
 
+TEST_F(FileIo, AReaderInPiecesGivesEveryByteThenTheEnd) {
+    std::string content;
+    for (int i = 0; i < 200000; ++i) content += static_cast<char>(i * 11 % 256);
+    WriteBytes(Dir.File("big"), content);
+
+    TFileReader reader;
+    ASSERT_TRUE(reader.Open(Dir.File("big")));
+    EXPECT_EQ(reader.Size(), content.size());
+    std::string read;
+    char piece[65537];
+    for (int64_t n; (n = reader.Read(piece, sizeof piece)) > 0;) read.append(piece, static_cast<std::size_t>(n));
+    EXPECT_EQ(read, content);
+    EXPECT_EQ(reader.Read(piece, sizeof piece), 0);
+
+    // Opened again on another file, it reads that one from its start.
+    WriteBytes(Dir.File("small"), "abc");
+    ASSERT_TRUE(reader.Open(Dir.File("small")));
+    EXPECT_EQ(reader.Size(), 3u);
+    EXPECT_EQ(reader.Read(piece, sizeof piece), 3);
+    EXPECT_EQ(std::string(piece, 3), "abc");
+
+    EXPECT_FALSE(reader.Open(Dir.File("missing")));
+    EXPECT_EQ(reader.Error(), ENOENT);
+    EXPECT_FALSE(reader.Open(Dir.Path().string()));
+    EXPECT_EQ(reader.Error(), EISDIR);
+}
+
 TEST_F(FileIo, EmptyFileIsReadAsEmpty) {
     WriteBytes(Dir.File("empty"), "");
     const TFileRead read = ReadWholeFile(Dir.File("empty"));
