@@ -50,46 +50,6 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
     return true;
 }
 
-// Reads a regular file's bytes into out (a std::string or a byte vector).
-template <typename Buffer>
-TFileRead ReadInto(const std::string& path, Buffer& out) {
-    TFileRead result;
-    out.clear();
-    // Non-blocking open: a pipe at the path must not hang the reader.
-    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.Get() < 0) {
-        result.Error = LastError();
-        result.Ok = result.Error == ENOENT || result.Error == ENOTDIR;
-        result.Exists = !result.Ok;  // there, but not for us (no permission, say)
-        return result;
-    }
-    result.Exists = true;
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) {
-        result.Error = LastError();
-        return result;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        result.Error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return result;
-    }
-    out.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            result.Error = LastError();
-            out.clear();
-            return result;
-        }
-        if (n == 0) break;
-        out.insert(out.end(), buffer, buffer + n);
-    }
-    result.Ok = true;
-    return result;
-}
-
 std::string ResolveTarget(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
@@ -173,18 +133,6 @@ int64_t TFileReader::Read(void* Dest, std::size_t Count) {
         done += static_cast<std::size_t>(n);
     }
     return static_cast<int64_t>(done);
-}
-
-TFileRead ReadWholeFile(const std::string& Path) {
-    std::string content;
-    TFileRead result = ReadInto(Path, content);
-    result.Content = std::move(content);
-    return result;
-}
-
-bool ReadWholeFile(const std::string& Path, std::vector<uint8_t>& Bytes) {
-    const TFileRead result = ReadInto(Path, Bytes);
-    return result.Exists && result.Ok;
 }
 
 TFileWrite ReplaceFileAtomically(const std::string& Path, std::span<const uint8_t> Content, mode_t NewFileMode) {

@@ -85,52 +85,6 @@ std::string BaseNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-template <typename Buffer>
-TFileRead ReadInto(const std::string& path, Buffer& out) {
-    TFileRead result;
-    out.clear();
-    const std::wstring wide = WideFromUtf8(path);
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        result.Error = LastError();
-        result.Ok = result.Error == ENOENT;
-        result.Exists = !result.Ok;
-        return result;
-    }
-    result.Exists = true;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        result.Error = EISDIR;
-        return result;
-    }
-    // Others may go on writing, renaming or deleting the file meanwhile,
-    // as on Linux.
-    THandle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) {
-        result.Error = LastError();
-        return result;
-    }
-    if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
-        result.Error = EINVAL;  // a device or a pipe
-        return result;
-    }
-    LARGE_INTEGER size{};
-    if (GetFileSizeEx(file.Get(), &size)) out.reserve(static_cast<std::size_t>(size.QuadPart));
-    char buffer[65536];
-    for (;;) {
-        DWORD n = 0;
-        if (!ReadFile(file.Get(), buffer, sizeof buffer, &n, nullptr)) {
-            result.Error = LastError();
-            out.clear();
-            return result;
-        }
-        if (n == 0) break;
-        out.insert(out.end(), buffer, buffer + n);
-    }
-    result.Ok = true;
-    return result;
-}
-
 bool WriteAll(HANDLE file, const uint8_t* data, std::size_t size) {
     while (size > 0) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
@@ -237,18 +191,6 @@ int64_t TFileReader::Read(void* Dest, std::size_t Count) {
         done += n;
     }
     return static_cast<int64_t>(done);
-}
-
-TFileRead ReadWholeFile(const std::string& Path) {
-    std::string content;
-    TFileRead result = ReadInto(Path, content);
-    result.Content = std::move(content);
-    return result;
-}
-
-bool ReadWholeFile(const std::string& Path, std::vector<uint8_t>& Bytes) {
-    const TFileRead result = ReadInto(Path, Bytes);
-    return result.Exists && result.Ok;
 }
 
 // The file mode has no counterpart here: a new file gets the folder's
