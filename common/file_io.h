@@ -1,7 +1,7 @@
 #pragma once
-// Whole-file reads and crash-safe whole-file replacement: the one way every
-// part of the program (settings, screenshots, saved pictures, the host's
-// store) reads and writes whole files.
+// Whole-file reads, a file read in pieces, and crash-safe whole-file
+// replacement: the one way every part of the program (settings, screenshots,
+// saved pictures, uploads, the host's store) reads and writes files.
 #include <cstdint>
 #include <filesystem>
 #include <optional>

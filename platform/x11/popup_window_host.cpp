@@ -75,8 +75,9 @@ public:
     PopupWindow(IPopupHostListener* listener, bool perPixelAlpha, PopupPlacement placement)
         : listener_(listener), perPixelAlpha_(perPixelAlpha) {
         setSurfaceType(QSurface::RasterSurface);
-        setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                 (placement == PopupPlacement::Unmanaged ? Qt::X11BypassWindowManagerHint : Qt::Widget));
+        Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+        if (placement == PopupPlacement::Unmanaged) flags |= Qt::X11BypassWindowManagerHint;
+        setFlags(flags);
         // Must be set before the native window exists to get an ARGB visual.
         if (perPixelAlpha_) {
             QSurfaceFormat f = format();
